@@ -1,0 +1,41 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace gfx {
+
+// An error whose text is exactly what the user is shown in the error box.
+class EditorError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Inside the readers a failure is one of two kinds, kept apart until one place turns it into the
+// user-facing text of the format ("Stream read error" or "... image is not valid").
+enum class DecodeFailure { truncated, invalid };
+
+struct DecodeError {
+    DecodeFailure failure;
+    const char* detail;  // for debugging only, never shown
+};
+
+[[noreturn]] inline void fail_truncated(const char* detail = "data ends early") {
+    throw DecodeError{DecodeFailure::truncated, detail};
+}
+[[noreturn]] inline void fail_invalid(const char* detail) {
+    throw DecodeError{DecodeFailure::invalid, detail};
+}
+
+inline constexpr const char* kStreamReadError = "Stream read error";
+inline constexpr const char* kBitmapNotValid = "Bitmap image is not valid";
+inline constexpr const char* kIconNotValid = "Icon image is not valid";
+inline constexpr const char* kMetafileNotValid = "Metafile is not valid";
+inline constexpr const char* kCanOnlyModifyBitmap = "Can only modify an image if it contains a bitmap";
+
+// The user-facing error for a reader failure of a format whose invalid-contents text is given.
+inline EditorError to_editor_error(const DecodeError& e, const char* invalid_message) {
+    return EditorError(e.failure == DecodeFailure::truncated ? kStreamReadError : invalid_message);
+}
+
+}  // namespace gfx

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/graphics/color.h"
+#include "platform/graphics/picture.h"
+#include "platform/graphics/rgba_image.h"
+
+namespace gfx {
+
+// The picture as the drawing area paints it: the part [0, width) x [0, height) of it, at its own
+// size from the top-left corner, on `background` where the picture is transparent or absent.
+// Pixels are opaque 0xFFRRGGBB.
+RgbaImage show_picture(const TPicture& picture, TColor background, int width, int height);
+
+// Width and height of the picture as shown (0 x 0 for an empty bitmap).
+int shown_width(const TPicture& picture);
+int shown_height(const TPicture& picture);
+
+}  // namespace gfx
