@@ -1,0 +1,12 @@
+#pragma once
+
+class TImage;
+class TOpenDialog;
+class TSaveDialog;
+
+// Open: shows the open dialog and loads the picture from its kept name, confirmed or not.
+void open_picture(TImage& image, TOpenDialog& dialog);
+// Save: shows the save dialog and writes the picture only when a name was confirmed.
+void save_picture_as(TImage& image, TSaveDialog& dialog);
+// Reload background: loads "fon.bmp" from the working directory.
+void reload_background(TImage& image);
