@@ -33,7 +33,8 @@ void draw_rgba(const RgbaImage& image, const std::vector<std::uint8_t>* invert, 
             std::uint32_t& dst = out.at(x, y);
             dst = blend(image.at(x, y), dst);
             std::size_t i = std::size_t(y) * std::size_t(image.width) + std::size_t(x);
-            if (invert && i < invert->size() && (*invert)[i]) dst ^= 0x00FFFFFFu;
+            // An icon pixel whose AND mask bit is set shows its colour XORed onto the background.
+            if (invert && i < invert->size() && (*invert)[i]) dst ^= image.at(x, y) & 0x00FFFFFFu;
         }
 }
 
