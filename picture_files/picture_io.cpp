@@ -1,8 +1,94 @@
 #include "picture_files/picture_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "picture_files/full_path.h"
+#include "picture_files/picture_kind.h"
+#include "picture_files/replace_file.h"
+#include "platform/graphics/bmp.h"
+#include "platform/graphics/file_source.h"
+#include "platform/graphics/ico.h"
+#include "platform/graphics/metafile_file.h"
+#include "platform/metafile_playback/play_metafile.h"
+
 namespace picture_files {
 
-gfx::TPicture load_picture(const std::string&) { throw gfx::EditorError("not built yet"); }
-void save_picture(const gfx::TPicture&, const std::string&) { throw gfx::EditorError("not built yet"); }
+namespace {
+
+constexpr const char* kOutOfMemory = "Out of memory";
+
+[[noreturn]] void fail_open(const std::string& name, int error) {
+    throw gfx::EditorError("Cannot open file \"" + full_path(name) + "\". " + std::strerror(error));
+}
+
+// Opens the file for reading; a folder cannot be opened as a picture file.
+int open_for_reading(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fail_open(name, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        fail_open(name, error);
+    }
+    return fd;
+}
+
+gfx::TPicture read_picture(PictureKind kind, const gfx::ByteSource& source) {
+    switch (kind) {
+        case PictureKind::bitmap: return gfx::TPicture(gfx::read_bmp(source));
+        case PictureKind::icon: return gfx::TPicture(gfx::read_icon(source));
+        case PictureKind::metafile: {
+            gfx::TMetafile m = gfx::read_metafile(source);
+            m.shown = std::make_shared<gfx::RgbaImage>(playback::play_metafile(m));
+            return gfx::TPicture(std::move(m));
+        }
+    }
+    return {};
+}
+
+const char* not_valid_message(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::bitmap: return gfx::kBitmapNotValid;
+        case PictureKind::icon: return gfx::kIconNotValid;
+        case PictureKind::metafile: return gfx::kMetafileNotValid;
+    }
+    return gfx::kBitmapNotValid;
+}
+
+}  // namespace
+
+gfx::TPicture load_picture(const std::string& name) {
+    const std::string extension = file_extension(name);
+    const std::optional<PictureKind> kind = kind_of_extension(extension);
+    if (!kind) throw gfx::EditorError("Unknown picture file extension (." + extension + ")");
+
+    const gfx::FileSource source(open_for_reading(name));
+    try {
+        return read_picture(*kind, source);
+    } catch (const gfx::DecodeError& e) {
+        throw gfx::to_editor_error(e, not_valid_message(*kind));
+    } catch (const std::bad_alloc&) {
+        throw gfx::EditorError(kOutOfMemory);
+    }
+}
+
+void save_picture(const gfx::TPicture& picture, const std::string& name) {
+    std::vector<std::uint8_t> bytes;
+    if (const gfx::TBitmap* bitmap = picture.bitmap())
+        bytes = gfx::write_bmp(*bitmap);
+    else if (const gfx::TIcon* icon = picture.icon())
+        bytes = gfx::write_icon(*icon);
+    else if (const gfx::TMetafile* metafile = picture.metafile())
+        bytes = gfx::write_metafile(*metafile,
+                                    metafile->kind == gfx::MetafileKind::placeable_wmf || names_wmf(name));
+    replace_file(name, bytes);
+}
 
 }  // namespace picture_files

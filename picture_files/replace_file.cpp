@@ -1,0 +1,144 @@
+#include "picture_files/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "picture_files/full_path.h"
+#include "platform/graphics/errors.h"
+
+namespace picture_files {
+
+namespace {
+
+constexpr const char* kStreamWriteError = "Stream write error";
+// Links followed before giving up, as the system does for a path.
+constexpr int kMaxLinkDepth = 40;
+constexpr int kTempNameAttempts = 100;
+
+[[noreturn]] void fail_create(const std::string& name, int error) {
+    throw gfx::EditorError("Cannot create file \"" + full_path(name) + "\". " + std::strerror(error));
+}
+
+// The file a name finally stands for once its symbolic links are followed (the link itself when
+// it loops or is too deep: opening it then fails with the system's reason).
+std::string resolve_links(const std::string& name) {
+    std::string path = name;
+    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || std::size_t(n) >= target.size()) return path;
+        target.resize(std::size_t(n));
+        if (target.empty() || target[0] != '/') {
+            const std::size_t slash = path.find_last_of('/');
+            if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+        }
+        path = target;
+    }
+    return path;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// Writes the bytes over the file itself: for targets that cannot be replaced by renaming (devices,
+// a folder that takes no new files).
+void write_in_place(int fd, std::span<const std::uint8_t> bytes) {
+    const bool ok = write_all(fd, bytes);
+    const int closed = ::close(fd);
+    if (!ok || closed != 0) throw gfx::EditorError(kStreamWriteError);
+}
+
+}  // namespace
+
+void replace_file(const std::string& name, std::span<const std::uint8_t> bytes) {
+    if (name.empty()) fail_create(name, ENOENT);
+    const std::string target = resolve_links(name);
+
+    // The target must be writable as such; this also gives the system's reason for a read-only
+    // file, a folder, or a missing folder.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) fail_create(name, EISDIR);
+    if (exists) {
+        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (probe < 0) fail_create(name, errno);
+        if (!S_ISREG(old.st_mode)) {
+            // Devices and pipes are written as they are.
+            write_in_place(probe, bytes);
+            return;
+        }
+        ::close(probe);
+    }
+
+    const std::string folder = folder_of(target);
+    const std::string base = base_of(target);
+    std::string temp;
+    int fd = -1;
+    int temp_error = 0;
+    for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
+        temp = folder + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0) {
+            temp_error = errno;
+            if (temp_error != EEXIST) break;
+        }
+    }
+    if (fd < 0) {
+        // A folder that takes no new files may still hold a writable target: write it in place.
+        const int direct = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (direct < 0) fail_create(name, exists ? errno : temp_error);
+        write_in_place(direct, bytes);
+        return;
+    }
+
+    bool ok = write_all(fd, bytes);
+    if (ok && exists) {
+        if (::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
+        // Only a privileged process may give the file away; otherwise it stays ours.
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw gfx::EditorError(kStreamWriteError);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        fail_create(name, error);
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace picture_files
