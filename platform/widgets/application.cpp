@@ -1,0 +1,105 @@
+#include "platform/widgets/application.h"
+
+#include <new>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+#include <QWidget>
+
+#include "platform/graphics/errors.h"
+#include "platform/widgets/form.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Tool tips appear only in windows whose show-hint switch is on.
+class HintFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* form = widget ? qobject_cast<TForm*>(widget->window()) : nullptr;
+        return form && !form->ShowHint;
+    }
+};
+
+QString text_of(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (const gfx::DecodeError& e) {
+        return QString::fromUtf8(e.failure == gfx::DecodeFailure::truncated ? gfx::kStreamReadError
+                                                                              : gfx::kBitmapNotValid);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+}  // namespace
+
+void handle_handler_exception(std::exception_ptr error) noexcept {
+    if (Application) Application->HandleException(error);
+}
+
+TApplication::TApplication() : Title(QStringLiteral("Графический редактор")) {
+    Application = this;
+    qt_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setApplicationName(QString::fromLatin1(program_name_));
+    qt_->installEventFilter(new HintFilter(qt_.get()));
+}
+
+TApplication::~TApplication() {
+    forms_.clear();
+    if (translator_) QCoreApplication::removeTranslator(translator_.get());
+    translator_.reset();
+    qt_.reset();
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    if (translator_) return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        translator_ = std::move(translator);
+    }
+}
+
+void TApplication::adopt(std::unique_ptr<TForm> form) {
+    if (!main_form_) main_form_ = form.get();
+    forms_.push_back(std::move(form));
+}
+
+int TApplication::Run() {
+    if (!main_form_) return 0;
+    main_form_->Show();
+    return QApplication::exec();
+}
+
+void TApplication::Terminate() { QCoreApplication::quit(); }
+
+void TApplication::ShowException(const std::exception& E) { show_error_box(QString::fromUtf8(E.what())); }
+
+void TApplication::show_error_box(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok, main_form_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+    try {
+        show_error_box(text_of(error));
+    } catch (...) {
+        // Nothing is left to tell the user with; the event loop goes on.
+    }
+}

@@ -1,0 +1,134 @@
+#include "platform/widgets/form.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include "platform/widgets/application.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/menu.h"
+
+namespace {
+
+// The form's client area. A right or middle button captures nothing, so its release belongs to
+// the image under the pointer even when the press happened elsewhere on the form; Qt would keep
+// it with the widget that got the press.
+class ClientPanel : public QWidget {
+public:
+    explicit ClientPanel(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            if (auto* image = qobject_cast<TImage*>(childAt(event->position().toPoint()))) {
+                image->release_from_parent(*event);
+                return;
+            }
+        QWidget::mouseReleaseEvent(event);
+    }
+};
+
+QFont form_font() {
+    // "MS Sans Serif" at 11 pixels, else the nearest sans-serif face of the same size.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+}  // namespace
+
+TForm::TForm()
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowCloseButtonHint) {
+    setFont(form_font());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    client_ = new ClientPanel(this);
+    client_->setAutoFillBackground(true);
+}
+
+void TForm::SetClientSize(int width, int height) {
+    client_size_ = QSize(width, height);
+    fit_size_constraints();
+}
+
+void TForm::SetPosition(int left, int top) {
+    position_ = QPoint(left, top);
+    move(position_);
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+    menu_bar_ = menu ? menu->MenuBar() : nullptr;
+    if (menu_bar_) {
+        menu_bar_->setParent(this);
+        menu_bar_->show();
+    }
+    fit_size_constraints();
+}
+
+void TForm::AlignTop(QWidget* control) {
+    top_aligned_.emplace_back(control);
+    place_children();
+}
+
+void TForm::Show() {
+    fit_size_constraints();
+    move(position_);
+    show();
+}
+
+void TForm::SetMaximized(bool maximized) {
+    if (maximized) {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    }
+    fit_size_constraints();
+}
+
+int TForm::menu_height() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0; }
+
+QSize TForm::normal_size() const { return {client_size_.width(), menu_height() + client_size_.height()}; }
+
+void TForm::fit_size_constraints() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        setMinimumSize(normal_size());
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(normal_size());
+    }
+    place_children();
+}
+
+void TForm::place_children() {
+    const int top = menu_height();
+    if (menu_bar_) menu_bar_->setGeometry(0, 0, width(), top);
+    client_->setGeometry(0, top, width(), std::max(0, height() - top));
+    for (const auto& control : top_aligned_)
+        if (control) control->setGeometry(0, 0, client_->width(), control->height());
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_children();
+}
+
+void TForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) fit_size_constraints();
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
