@@ -8,21 +8,25 @@ namespace gfx {
 
 namespace {
 
-// Scales a masked channel value to 8 bits.
-std::uint8_t expand_channel(std::uint32_t value, std::uint32_t mask) {
+// Rescales a channel value of `from` bits to `to` bits as the platform shows it: a wider value
+// keeps its top bits, a narrower one is followed by a second copy of itself (and no more).
+std::uint32_t rescale_channel(std::uint32_t v, int from, int to) {
+    if (from >= to) return v >> (from - to);
+    const int rest = to - 2 * from;
+    return (v << (to - from)) | (rest >= 0 ? v << rest : v >> -rest);
+}
+
+// Scales a masked channel value to 8 bits. The platform shows 16-bit pixels through 5 bits a
+// channel (a 5-6-5 green loses its lowest bit).
+std::uint8_t expand_channel(std::uint32_t value, std::uint32_t mask, int bits_per_pixel) {
     if (mask == 0) return 0;
-    int shift = std::countr_zero(mask);
     int bits = std::popcount(mask);
-    std::uint32_t v = (value & mask) >> shift;
-    if (bits >= 8) return std::uint8_t(v >> (bits - 8));
-    // Repeat the top bits into the low ones so that full scale maps to 255.
-    std::uint32_t out = 0;
-    int filled = 0;
-    while (filled < 8) {
-        out = (out << bits) | v;
-        filled += bits;
+    std::uint32_t v = (value & mask) >> std::countr_zero(mask);
+    if (bits_per_pixel == 16) {
+        v = rescale_channel(v, bits, 5);
+        bits = 5;
     }
-    return std::uint8_t(out >> (filled - 8));
+    return std::uint8_t(rescale_channel(v, bits, 8));
 }
 
 std::uint32_t pack_channel(std::uint8_t c, std::uint32_t mask) {
@@ -112,8 +116,8 @@ void TBitmap::fill(std::uint32_t value) {
 TColor TBitmap::color_of(std::uint32_t value) const {
     if (bits_per_pixel_ <= 8) return value < palette_.size() ? palette_[value] : clBlack;
     if (bits_per_pixel_ == 24) return TColor::from_rgb(value & 0xFFFFFF);
-    return {expand_channel(value, masks_.red), expand_channel(value, masks_.green),
-            expand_channel(value, masks_.blue)};
+    return {expand_channel(value, masks_.red, bits_per_pixel_), expand_channel(value, masks_.green, bits_per_pixel_),
+            expand_channel(value, masks_.blue, bits_per_pixel_)};
 }
 
 std::uint32_t TBitmap::value_of(TColor color) const {
