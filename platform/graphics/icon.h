@@ -15,8 +15,9 @@ public:
     std::shared_ptr<const std::vector<std::uint8_t>> file_bytes;
     // The image the drawing area shows (the one picked for the standard icon size), straight alpha.
     RgbaImage shown;
-    // Where the image's AND mask would invert the background (XOR pixels), for composing on a background.
-    std::vector<std::uint8_t> invert_mask;  // empty when none
+    // One byte a pixel: 1 where the AND mask is set over a colour that is not black. There the
+    // pixel's colour (alpha 0) is XORed onto the background instead of drawn over it.
+    std::vector<std::uint8_t> invert_mask;  // empty when no pixel is XORed
 };
 
 }  // namespace gfx
