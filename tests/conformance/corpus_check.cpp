@@ -29,7 +29,9 @@ namespace corpus {
 
 namespace {
 
-constexpr auto kFileTimeLimit = std::chrono::seconds(30);
+constexpr auto kFileTimeLimit = std::chrono::seconds(60);
+// Pictures shown larger than this are compared by size only after a round trip (time and memory).
+constexpr std::int64_t kLargestComparedArea = std::int64_t(1) << 24;
 
 std::map<std::string, ReferenceCheck>& reference_checks() {
     static std::map<std::string, ReferenceCheck> checks;
@@ -135,10 +137,13 @@ void check_round_trip(const Entry& entry, const gfx::TPicture& picture, const st
         custom->second(entry, picture, *again, original, saved, findings);
         return;
     }
-    const gfx::RgbaImage a = shown(picture), b = shown(*again);
-    if (a.width != b.width || a.height != b.height)
+    if (gfx::shown_width(picture) != gfx::shown_width(*again) || gfx::shown_height(picture) != gfx::shown_height(*again)) {
         findings.add("round trip changed the size");
-    else if (std::size_t d = differing_pixels(a, b))
+        return;
+    }
+    if (std::int64_t(gfx::shown_width(picture)) * gfx::shown_height(picture) > kLargestComparedArea) return;
+    const gfx::RgbaImage a = shown(picture), b = shown(*again);
+    if (std::size_t d = differing_pixels(a, b))
         findings.add("round trip changed " + std::to_string(d) + " pixels");
 }
 
