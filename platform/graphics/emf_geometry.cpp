@@ -1,0 +1,47 @@
+#include "platform/graphics/emf_geometry.h"
+
+#include <cmath>
+
+namespace gfx {
+
+bool Affine::keeps_axes() const {
+    constexpr double kTiny = 1e-9;
+    return std::abs(b) <= kTiny * std::abs(a) && std::abs(c) <= kTiny * std::abs(d);
+}
+
+Affine then(const Affine& s, const Affine& t) {
+    // t(s(p))
+    return {t.a * s.a + t.c * s.b, t.b * s.a + t.d * s.b, t.a * s.c + t.c * s.d,
+            t.b * s.c + t.d * s.d, t.a * s.e + t.c * s.f + t.e, t.b * s.e + t.d * s.f + t.f};
+}
+
+void flatten_bezier(PointD p0, PointD p1, PointD p2, PointD p3, int segments, std::vector<PointD>& out) {
+    for (int i = 1; i <= segments; ++i) {
+        const double t = double(i) / segments;
+        const double u = 1 - t;
+        const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+        out.push_back({w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y});
+    }
+}
+
+std::vector<PointD> ellipse_arc(double left, double top, double right, double bottom, double start, double sweep,
+                                int segments) {
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double rx = std::abs(right - left) / 2, ry = std::abs(bottom - top) / 2;
+    std::vector<PointD> out;
+    out.reserve(std::size_t(segments) + 1);
+    for (int i = 0; i <= segments; ++i) {
+        const double t = start + sweep * i / segments;
+        out.push_back({cx + rx * std::cos(t), cy - ry * std::sin(t)});
+    }
+    return out;
+}
+
+double angle_in_box(double left, double top, double right, double bottom, PointD p) {
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double rx = std::abs(right - left) / 2, ry = std::abs(bottom - top) / 2;
+    // Angles on the ellipse, not of the plain ray, so that the end point lies on the ray.
+    return std::atan2((cy - p.y) / (ry > 0 ? ry : 1), (p.x - cx) / (rx > 0 ? rx : 1));
+}
+
+}  // namespace gfx

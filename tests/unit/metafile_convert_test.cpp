@@ -1,0 +1,130 @@
+// Enhanced metafiles saved as Windows metafiles: every EMF of the shared corpus that loads is
+// converted, read back, and both are played; the share of pixels that agree is printed per file
+// and over the corpus.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/graphics/errors.h"
+#include "platform/graphics/metafile_file.h"
+#include "platform/metafile_playback/play_metafile.h"
+
+using namespace gfx;
+
+namespace {
+
+// Larger pictures are converted and read back but not played (a 12047 x 15591 one is in the
+// corpus).
+constexpr std::uint64_t kMostPlayedPixels = 4'000'000;
+// Players draw text and curves with their own fonts and rounding: channels this close agree.
+constexpr int kChannelTolerance = 24;
+
+std::uint32_t on_white(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    std::uint32_t out = 0xFF000000;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t c = (argb >> shift) & 0xFF;
+        out |= ((c * a + 255 * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+bool close(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (std::abs(d) > kChannelTolerance) return false;
+    }
+    return true;
+}
+
+struct Agreement {
+    std::uint64_t pixels = 0, same = 0;   // all pixels
+    std::uint64_t inked = 0, inked_same = 0;  // pixels that either player drew on
+};
+
+Agreement compare(const RgbaImage& a, const RgbaImage& b) {
+    Agreement r;
+    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        const std::uint32_t x = on_white(a.pixels[i]), y = on_white(b.pixels[i]);
+        const bool same = close(x, y);
+        ++r.pixels;
+        r.same += same;
+        if (x != 0xFFFFFFFF || y != 0xFFFFFFFF) {
+            ++r.inked;
+            r.inked_same += same;
+        }
+    }
+    return r;
+}
+
+TMetafile read_bytes(const std::vector<std::uint8_t>& bytes) {
+    MemorySource source(bytes);
+    return read_metafile(source);
+}
+
+}  // namespace
+
+TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
+    const std::filesystem::path emf_dir = std::filesystem::path(SHARED_DIR) / "corpus" / "emf";
+    if (!std::filesystem::exists(emf_dir)) GTEST_SKIP() << "no corpus at " << emf_dir;
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(emf_dir))
+        if (e.is_regular_file() && e.path().extension() == ".emf" &&
+            e.path().string().find("/ref/") == std::string::npos)
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+
+    Agreement total;
+    double share_sum = 0, inked_share_sum = 0;
+    int played = 0, converted = 0;
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        TMetafile emf;
+        try {
+            emf = read_bytes(bytes);
+        } catch (const DecodeError&) {
+            continue;
+        }
+        const std::string name = std::filesystem::relative(path, emf_dir).string();
+        const std::vector<std::uint8_t> wmf_bytes = write_metafile(emf, true);
+        TMetafile wmf;
+        try {
+            wmf = read_bytes(wmf_bytes);
+        } catch (const DecodeError& e) {
+            ADD_FAILURE() << name << ": converted file does not load (" << e.detail << ")";
+            continue;
+        }
+        ++converted;
+        EXPECT_EQ(wmf.kind, MetafileKind::placeable_wmf) << name;
+        EXPECT_EQ(wmf.width, emf.width) << name;
+        EXPECT_EQ(wmf.height, emf.height) << name;
+        if (std::uint64_t(emf.width) * std::uint64_t(emf.height) > kMostPlayedPixels) {
+            std::printf("%-62s %5dx%-5d not played (too large)\n", name.c_str(), emf.width, emf.height);
+            continue;
+        }
+        const Agreement a = compare(playback::play_metafile(emf), playback::play_metafile(wmf));
+        const double share = a.pixels ? 100.0 * a.same / a.pixels : 100.0;
+        const double inked = a.inked ? 100.0 * a.inked_same / a.inked : 100.0;
+        std::printf("%-62s %5dx%-5d %7.2f%% all %7.2f%% drawn  (%zu -> %zu bytes)\n", name.c_str(), emf.width,
+                    emf.height, share, inked, bytes.size(), wmf_bytes.size());
+        total.pixels += a.pixels;
+        total.same += a.same;
+        total.inked += a.inked;
+        total.inked_same += a.inked_same;
+        share_sum += share;
+        inked_share_sum += inked;
+        ++played;
+    }
+    ASSERT_GT(played, 0);
+    std::printf("converted %d, played %d: mean %.2f%% of pixels agree (%.2f%% of drawn pixels); "
+                "over all pixels %.2f%% (%.2f%% of drawn)\n",
+                converted, played, share_sum / played, inked_share_sum / played, 100.0 * total.same / total.pixels,
+                100.0 * total.inked_same / std::max<std::uint64_t>(total.inked, 1));
+}
