@@ -1,0 +1,690 @@
+#include "platform/metafile_playback/device.h"
+
+#include <QPainterPathStroker>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/metafile_playback/raster_ops.h"
+
+namespace playback {
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+// Logical units of the fixed mapping modes, in millimetres.
+constexpr double kLoMetricMm = 0.1;
+constexpr double kHiMetricMm = 0.01;
+constexpr double kLoEnglishMm = kMmPerInch / 100;
+constexpr double kHiEnglishMm = kMmPerInch / 1000;
+constexpr double kTwipMm = kMmPerInch / 1440;
+
+// Coordinates beyond this many output pixels are clamped before they reach the rasteriser, which
+// otherwise spends its time on what cannot be seen.
+constexpr double kFarAway = 1 << 22;
+// SaveDC levels kept; deeper saves are counted but not stored.
+constexpr std::size_t kMostSavedStates = 4096;
+
+// PolyDraw point types.
+constexpr std::uint8_t PT_CLOSEFIGURE = 0x01;
+constexpr std::uint8_t PT_LINETO = 0x02;
+constexpr std::uint8_t PT_BEZIERTO = 0x04;
+constexpr std::uint8_t PT_MOVETO = 0x06;
+
+// The dash patterns of cosmetic pens in pixels, and of geometric pens in pen widths.
+const QList<qreal> kCosmeticDash = {18, 6};
+const QList<qreal> kCosmeticDot = {3, 3};
+const QList<qreal> kCosmeticDashDot = {9, 6, 3, 6};
+const QList<qreal> kCosmeticDashDotDot = {9, 3, 3, 3, 3, 3};
+const QList<qreal> kGeometricDash = {3, 1};
+const QList<qreal> kGeometricDot = {1, 1};
+const QList<qreal> kGeometricDashDot = {3, 1, 1, 1};
+const QList<qreal> kGeometricDashDotDot = {3, 1, 1, 1, 1, 1};
+
+double vector_length(QPointF v) { return std::hypot(v.x(), v.y()); }
+
+// Angle of a point seen from a centre, in Qt's arc convention (degrees, counter-clockwise with y
+// pointing down as on screen).
+double arc_angle(QPointF center, QPointF p, double rx, double ry) {
+    const double dx = (p.x() - center.x()) / (rx != 0 ? rx : 1);
+    const double dy = (p.y() - center.y()) / (ry != 0 ? ry : 1);
+    if (dx == 0 && dy == 0) return 0;
+    return std::atan2(-dy, dx) * 180 / M_PI;
+}
+
+bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+}  // namespace
+
+Device::Device(QImage& target, const DeviceSetup& setup) : target_(target), setup_(setup) {
+    painter_.begin(&target_);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+Device::~Device() { painter_.end(); }
+
+void Device::save() {
+    if (saved_.size() < kMostSavedStates) saved_.push_back(state_);
+}
+
+void Device::restore(int which) {
+    const auto count = std::int64_t(saved_.size());
+    const std::int64_t target = which < 0 ? count + which : std::int64_t(which) - 1;
+    if (target < 0 || target >= count) return;
+    state_ = saved_[std::size_t(target)];
+    saved_.resize(std::size_t(target));
+    transform_dirty_ = true;
+    clip_dirty_ = true;
+}
+
+// --- mapping ---
+
+void Device::set_map_mode(int mode) {
+    if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return;
+    state_.map_mode = mode;
+    transform_dirty_ = true;
+}
+void Device::set_window_org(QPointF p) {
+    state_.window_org = p;
+    transform_dirty_ = true;
+}
+void Device::set_window_ext(QPointF e) {
+    if (e.x() == 0 || e.y() == 0) return;
+    state_.window_ext = e;
+    transform_dirty_ = true;
+}
+void Device::set_viewport_org(QPointF p) {
+    state_.viewport_org = p;
+    transform_dirty_ = true;
+}
+void Device::set_viewport_ext(QPointF e) {
+    if (e.x() == 0 || e.y() == 0) return;
+    state_.viewport_ext = e;
+    transform_dirty_ = true;
+}
+void Device::set_world(const QTransform& t) {
+    if (!t.isInvertible()) return;
+    state_.world = t;
+    transform_dirty_ = true;
+}
+
+const QTransform& Device::logical_to_output() {
+    if (!transform_dirty_) return logical_to_output_;
+    const DcState& s = state_;
+    double sx = 1, sy = 1;
+    auto fixed = [&](double mm) {
+        sx = mm * setup_.device_pixels_per_mm_x;
+        sy = -mm * setup_.device_pixels_per_mm_y;
+    };
+    switch (s.map_mode) {
+    case MM_LOMETRIC: fixed(kLoMetricMm); break;
+    case MM_HIMETRIC: fixed(kHiMetricMm); break;
+    case MM_LOENGLISH: fixed(kLoEnglishMm); break;
+    case MM_HIENGLISH: fixed(kHiEnglishMm); break;
+    case MM_TWIPS: fixed(kTwipMm); break;
+    case MM_ISOTROPIC: {
+        sx = s.viewport_ext.x() / s.window_ext.x();
+        sy = s.viewport_ext.y() / s.window_ext.y();
+        const double m = std::min(std::abs(sx), std::abs(sy));
+        sx = std::copysign(m, sx);
+        sy = std::copysign(m, sy);
+        break;
+    }
+    case MM_ANISOTROPIC:
+        sx = s.viewport_ext.x() / s.window_ext.x();
+        sy = s.viewport_ext.y() / s.window_ext.y();
+        break;
+    default: break;
+    }
+    const QTransform page(sx, 0, 0, sy, s.viewport_org.x() - s.window_org.x() * sx,
+                          s.viewport_org.y() - s.window_org.y() * sy);
+    logical_to_output_ = s.world * page * setup_.device_to_output;
+    transform_dirty_ = false;
+    return logical_to_output_;
+}
+
+double Device::output_scale_x() {
+    const QTransform& m = logical_to_output();
+    return vector_length(QPointF(m.m11(), m.m12()));
+}
+
+QPainterPath Device::to_output(const QPainterPath& logical) { return logical_to_output().map(logical); }
+QPolygonF Device::to_output(const QPolygonF& logical) { return logical_to_output().map(logical); }
+
+// --- pens, brushes, clipping ---
+
+QPen Device::output_pen() {
+    const LogPen& lp = state_.pen;
+    const std::uint32_t style = lp.style & PS_STYLE_MASK;
+    if (style == PS_NULL) return Qt::NoPen;
+    double width = lp.width * output_scale_x();
+    const bool thin = width < 1.5;
+    QPen pen(lp.color, thin ? 0 : std::min(width, kFarAway));
+    pen.setCosmetic(true);
+    if (!thin) {
+        switch (lp.style & PS_ENDCAP_MASK) {
+        case PS_ENDCAP_SQUARE: pen.setCapStyle(Qt::SquareCap); break;
+        case PS_ENDCAP_FLAT: pen.setCapStyle(Qt::FlatCap); break;
+        default: pen.setCapStyle(Qt::RoundCap); break;
+        }
+        switch (lp.style & PS_JOIN_MASK) {
+        case PS_JOIN_BEVEL: pen.setJoinStyle(Qt::BevelJoin); break;
+        case PS_JOIN_MITER:
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setMiterLimit(state_.miter_limit);
+            break;
+        default: pen.setJoinStyle(Qt::RoundJoin); break;
+        }
+    } else {
+        pen.setCapStyle(Qt::FlatCap);
+    }
+    // A pen made by CreatePen wider than a pixel draws solid whatever its style.
+    const bool dashed = lp.geometric() || thin;
+    if (dashed) {
+        const bool g = lp.geometric() && !thin;
+        switch (style) {
+        case PS_DASH: pen.setDashPattern(g ? kGeometricDash : kCosmeticDash); break;
+        case PS_DOT:
+        case PS_ALTERNATE: pen.setDashPattern(g ? kGeometricDot : kCosmeticDot); break;
+        case PS_DASHDOT: pen.setDashPattern(g ? kGeometricDashDot : kCosmeticDashDot); break;
+        case PS_DASHDOTDOT: pen.setDashPattern(g ? kGeometricDashDotDot : kCosmeticDashDotDot); break;
+        case PS_USERSTYLE:
+            if (!lp.dashes.empty() && lp.dashes.size() % 2 == 0) {
+                QList<qreal> pattern;
+                const double unit = g ? lp.width : 1;
+                for (double d : lp.dashes) pattern.append(std::max(0.1, d / (unit > 0 ? unit : 1)));
+                pen.setDashPattern(pattern);
+            }
+            break;
+        default: break;
+        }
+    }
+    return pen;
+}
+
+QBrush Device::output_brush(const LogBrush& b) {
+    switch (b.style) {
+    case BS_SOLID: return QBrush(b.color);
+    case BS_HATCHED:
+        return QBrush(hatch_image(b.hatch, b.color, state_.bk_mode == OPAQUE, state_.bk_color));
+    case BS_PATTERN:
+    case BS_DIBPATTERN:
+    case BS_DIBPATTERNPT:
+        if (b.pattern.isNull()) return QBrush(b.color);
+        if (b.monochrome) return QBrush(colour_monochrome(b.pattern, state_.text_color, state_.bk_color));
+        return QBrush(b.pattern);
+    default: return Qt::NoBrush;
+    }
+}
+
+void Device::apply_clip() {
+    if (!clip_dirty_) return;
+    painter_.resetTransform();
+    if (state_.clipped)
+        painter_.setClipRegion(state_.clip);
+    else
+        painter_.setClipping(false);
+    clip_dirty_ = false;
+}
+
+QRegion Device::output_region(const QPainterPath& output) const {
+    QRegion r;
+    for (const QPolygonF& poly : output.toFillPolygons()) r += QRegion(poly.toPolygon(), Qt::OddEvenFill);
+    return r;
+}
+
+void Device::add_clip(const QRegion& region, int mode) {
+    const QRegion everything(-int(kFarAway), -int(kFarAway), 2 * int(kFarAway), 2 * int(kFarAway));
+    const QRegion current = state_.clipped ? state_.clip : everything;
+    switch (mode) {
+    case RGN_AND: state_.clip = current.intersected(region); break;
+    case RGN_OR: state_.clip = current.united(region); break;
+    case RGN_XOR: state_.clip = current.xored(region); break;
+    case RGN_DIFF: state_.clip = current.subtracted(region); break;
+    case RGN_COPY: state_.clip = region; break;
+    default: return;
+    }
+    state_.clipped = true;
+    clip_dirty_ = true;
+}
+
+void Device::intersect_clip_rect(const QRectF& box) {
+    QPainterPath p;
+    p.addPolygon(to_output(QPolygonF(box.normalized())));
+    p.closeSubpath();
+    add_clip(output_region(p), RGN_AND);
+}
+
+void Device::exclude_clip_rect(const QRectF& box) {
+    QPainterPath p;
+    p.addPolygon(to_output(QPolygonF(box.normalized())));
+    p.closeSubpath();
+    add_clip(output_region(p), RGN_DIFF);
+}
+
+void Device::offset_clip(QPointF logical_offset) {
+    if (!state_.clipped) return;
+    const QTransform& m = logical_to_output();
+    const QPointF d = m.map(logical_offset) - m.map(QPointF(0, 0));
+    state_.clip.translate(int(std::lround(d.x())), int(std::lround(d.y())));
+    clip_dirty_ = true;
+}
+
+void Device::select_clip_region(const std::optional<QRegion>& region, int mode) {
+    if (!region) {
+        if (mode == RGN_COPY) {
+            state_.clipped = false;
+            state_.clip = QRegion();
+            clip_dirty_ = true;
+        }
+        return;
+    }
+    add_clip(*region, mode);
+}
+
+QRegion Device::region_from_device(const std::vector<QRect>& rects) const {
+    QRegion r;
+    for (const QRect& rect : rects) {
+        const QRectF out = setup_.device_to_output.mapRect(QRectF(rect));
+        r += QRect(QPoint(int(std::lround(out.left())), int(std::lround(out.top()))),
+                   QPoint(int(std::lround(out.right())) - 1, int(std::lround(out.bottom())) - 1));
+    }
+    return r;
+}
+
+QRegion Device::region_from_logical(const std::vector<QRect>& rects) {
+    QRegion r;
+    for (const QRect& rect : rects) {
+        QPainterPath p;
+        p.addPolygon(to_output(QPolygonF(QRectF(rect))));
+        p.closeSubpath();
+        r += output_region(p);
+    }
+    return r;
+}
+
+void Device::fill_region(const QRegion& region, const LogBrush& brush) {
+    apply_clip();
+    QPainterPath p;
+    p.addRegion(region);
+    painter_.fillPath(p, output_brush(brush));
+}
+
+void Device::frame_region(const QRegion& region, const LogBrush& brush, QPointF logical_size) {
+    const QTransform& m = logical_to_output();
+    const int w = std::max(1, int(std::lround(std::abs(logical_size.x() * m.m11()))));
+    const int h = std::max(1, int(std::lround(std::abs(logical_size.y() * m.m22()))));
+    QRegion inner = region.translated(w, 0) & region.translated(-w, 0) & region.translated(0, h) &
+                    region.translated(0, -h) & region;
+    fill_region(region - inner, brush);
+}
+
+void Device::invert_region(const QRegion& region) {
+    QPainterPath p;
+    p.addRegion(region);
+    const QRect area = region.boundingRect() & target_.rect();
+    if (area.isEmpty()) return;
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.translate(-area.topLeft());
+        if (state_.clipped) lp.setClipRegion(state_.clip);
+        lp.fillPath(p, Qt::black);
+    }
+    combine_rop3(target_, area, layer, nullptr, QColor(), kDstInvert);
+}
+
+// --- figures ---
+
+void Device::shape(const QPainterPath& output, bool fill, bool stroke) {
+    if (in_path_) {
+        path_.addPath(output);
+        return;
+    }
+    draw(output, fill, stroke);
+}
+
+void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
+    const QRectF bounds = output_in.controlPointRect();
+    if (!finite_point(bounds.topLeft()) || !finite_point(bounds.bottomRight())) return;
+    QPainterPath output = output_in;
+    output.setFillRule(state_.fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    if (state_.rop2 != R2_COPYPEN) {
+        draw_with_rop2(output, fill, stroke);
+        return;
+    }
+    apply_clip();
+    if (fill && state_.brush.style != BS_NULL) painter_.fillPath(output, output_brush(state_.brush));
+    if (stroke) {
+        const QPen pen = output_pen();
+        if (pen.style() != Qt::NoPen) painter_.strokePath(output, pen);
+    }
+}
+
+void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) {
+    const QPen pen = stroke ? output_pen() : QPen(Qt::NoPen);
+    const double margin = pen.style() == Qt::NoPen ? 1 : pen.widthF() + 2;
+    const QRect area = output.controlPointRect().adjusted(-margin, -margin, margin, margin).toAlignedRect() &
+                       target_.rect();
+    if (area.isEmpty()) return;
+    const std::uint8_t code = rop3_of_rop2(state_.rop2);
+    // The figure is drawn into a layer that holds the pen or brush colour where it covers; the
+    // operation then combines that colour with what is there.
+    auto combine = [&](bool as_fill) {
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.translate(-area.topLeft());
+            if (state_.clipped) lp.setClipRegion(state_.clip);
+            if (as_fill)
+                lp.fillPath(output, output_brush(state_.brush));
+            else
+                lp.strokePath(output, pen);
+        }
+        combine_pattern_layer(target_, area, layer, code);
+    };
+    if (fill && state_.brush.style != BS_NULL) combine(true);
+    if (stroke && pen.style() != Qt::NoPen) combine(false);
+}
+
+void Device::move_to(QPointF p) {
+    state_.position = p;
+    if (in_path_) path_.moveTo(logical_to_output().map(p));
+}
+
+void Device::line_segment_to(QPointF p) {
+    if (in_path_) {
+        const QPointF out = logical_to_output().map(p);
+        if (path_.elementCount() == 0) path_.moveTo(logical_to_output().map(state_.position));
+        path_.lineTo(out);
+    }
+    state_.position = p;
+}
+
+void Device::line_to(QPointF p) {
+    if (in_path_) {
+        line_segment_to(p);
+        return;
+    }
+    QPainterPath line;
+    line.moveTo(state_.position);
+    line.lineTo(p);
+    state_.position = p;
+    draw(to_output(line), false, true);
+}
+
+void Device::polyline(const QPolygonF& points) {
+    if (points.size() < 2) return;
+    QPainterPath p;
+    p.addPolygon(points);
+    if (in_path_) {
+        path_.addPath(to_output(p));
+        return;
+    }
+    draw(to_output(p), false, true);
+}
+
+void Device::polyline_to(const QPolygonF& points) {
+    if (points.isEmpty()) return;
+    if (in_path_) {
+        for (const QPointF& pt : points) line_segment_to(pt);
+        return;
+    }
+    QPainterPath p;
+    p.moveTo(state_.position);
+    for (const QPointF& pt : points) p.lineTo(pt);
+    state_.position = points.back();
+    draw(to_output(p), false, true);
+}
+
+void Device::polygon(const QPolygonF& points) {
+    if (points.size() < 2) return;
+    QPainterPath p;
+    p.addPolygon(points);
+    p.closeSubpath();
+    shape(to_output(p), true, true);
+}
+
+void Device::poly_polygon(const std::vector<QPolygonF>& polygons) {
+    QPainterPath p;
+    for (const QPolygonF& poly : polygons) {
+        if (poly.size() < 2) continue;
+        p.addPolygon(poly);
+        p.closeSubpath();
+    }
+    shape(to_output(p), true, true);
+}
+
+void Device::poly_polyline(const std::vector<QPolygonF>& lines) {
+    QPainterPath p;
+    for (const QPolygonF& line : lines)
+        if (line.size() >= 2) p.addPolygon(line);
+    if (in_path_) {
+        path_.addPath(to_output(p));
+        return;
+    }
+    draw(to_output(p), false, true);
+}
+
+void Device::poly_bezier(const QPolygonF& points) {
+    if (points.size() < 4) return;
+    QPainterPath p;
+    p.moveTo(points[0]);
+    for (qsizetype i = 1; i + 2 < points.size(); i += 3) p.cubicTo(points[i], points[i + 1], points[i + 2]);
+    if (in_path_) {
+        path_.addPath(to_output(p));
+        return;
+    }
+    draw(to_output(p), false, true);
+}
+
+void Device::poly_bezier_to(const QPolygonF& points) {
+    if (points.size() < 3) return;
+    const QTransform& m = logical_to_output();
+    QPainterPath p;
+    p.moveTo(m.map(state_.position));
+    for (qsizetype i = 0; i + 2 < points.size(); i += 3)
+        p.cubicTo(m.map(points[i]), m.map(points[i + 1]), m.map(points[i + 2]));
+    state_.position = points[points.size() - 1 - (points.size() % 3)];
+    if (in_path_) {
+        if (path_.elementCount() == 0)
+            path_ = p;
+        else
+            path_.connectPath(p);
+        return;
+    }
+    draw(p, false, true);
+}
+
+void Device::poly_draw(const QPolygonF& points, std::span<const std::uint8_t> types) {
+    const QTransform& m = logical_to_output();
+    QPainterPath p;
+    p.moveTo(m.map(state_.position));
+    const qsizetype n = std::min<qsizetype>(points.size(), qsizetype(types.size()));
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::uint8_t t = types[std::size_t(i)];
+        const QPointF pt = m.map(points[i]);
+        switch (t & ~PT_CLOSEFIGURE) {
+        case PT_MOVETO: p.moveTo(pt); break;
+        case PT_LINETO: p.lineTo(pt); break;
+        case PT_BEZIERTO:
+            if (i + 2 < n) {
+                p.cubicTo(pt, m.map(points[i + 1]), m.map(points[i + 2]));
+                i += 2;
+            }
+            break;
+        default: break;
+        }
+        if (t & PT_CLOSEFIGURE) p.closeSubpath();
+        state_.position = points[std::min(i, n - 1)];
+    }
+    if (in_path_) {
+        path_.addPath(p);
+        return;
+    }
+    draw(p, false, true);
+}
+
+QRectF Device::figure_box(const QRectF& box) {
+    const QRectF r = box.normalized();
+    const QTransform& m = logical_to_output();
+    if (state_.graphics_mode != GM_COMPATIBLE || m.m12() != 0 || m.m21() != 0) return r;
+    // In the compatible graphics mode a figure's right and bottom edges are not drawn.
+    const QRectF out = m.mapRect(r);
+    if (out.width() < 1 || out.height() < 1) return r;
+    return m.inverted().mapRect(out.adjusted(0, 0, -1, -1));
+}
+
+void Device::rectangle(const QRectF& box) {
+    QPainterPath p;
+    p.addRect(figure_box(box));
+    shape(to_output(p), true, true);
+}
+
+void Device::round_rect(const QRectF& box, QSizeF corner) {
+    QPainterPath p;
+    p.addRoundedRect(figure_box(box), std::abs(corner.width()) / 2, std::abs(corner.height()) / 2);
+    shape(to_output(p), true, true);
+}
+
+void Device::ellipse(const QRectF& box) {
+    QPainterPath p;
+    p.addEllipse(figure_box(box));
+    shape(to_output(p), true, true);
+}
+
+QPainterPath Device::arc_path(ArcKind kind, const QRectF& box_in, QPointF start, QPointF end) {
+    const QRectF box = figure_box(box_in);
+    const QPointF c = box.center();
+    const double rx = box.width() / 2, ry = box.height() / 2;
+    const double a0 = arc_angle(c, start, rx, ry);
+    const double a1 = arc_angle(c, end, rx, ry);
+    // Counter-clockwise in logical space unless the direction was set to clockwise; an arc whose
+    // ends meet is a whole ellipse.
+    double sweep;
+    if (!state_.arc_clockwise) {
+        sweep = std::fmod(a1 - a0 + 720, 360);
+        if (sweep <= 0) sweep += 360;
+    } else {
+        sweep = -std::fmod(a0 - a1 + 720, 360);
+        if (sweep >= 0) sweep -= 360;
+    }
+    // Qt's angles run counter-clockwise on a y-down plane (as seen); the logical plane is y-down too
+    // before the transform, so the arc direction follows the logical space.
+    QPainterPath p;
+    QPainterPath arc;
+    arc.arcMoveTo(box, a0);
+    arc.arcTo(box, a0, sweep);
+    switch (kind) {
+    case ArcKind::arc: p = arc; break;
+    case ArcKind::arc_to:
+        p.moveTo(state_.position);
+        p.connectPath(arc);
+        break;
+    case ArcKind::chord:
+        p = arc;
+        p.closeSubpath();
+        break;
+    case ArcKind::pie:
+        p.moveTo(c);
+        p.connectPath(arc);
+        p.closeSubpath();
+        break;
+    }
+    return p;
+}
+
+void Device::arc(ArcKind kind, const QRectF& box, QPointF start, QPointF end) {
+    QPainterPath p = arc_path(kind, box, start, end);
+    if (kind == ArcKind::arc_to) state_.position = p.currentPosition();
+    const QPainterPath out = to_output(p);
+    if (kind == ArcKind::arc || kind == ArcKind::arc_to) {
+        if (in_path_) {
+            if (kind == ArcKind::arc_to && path_.elementCount() > 0)
+                path_.connectPath(out);
+            else
+                path_.addPath(out);
+            return;
+        }
+        draw(out, false, true);
+        return;
+    }
+    shape(out, true, true);
+}
+
+void Device::angle_arc(QPointF center, double radius, double start_deg, double sweep_deg) {
+    if (!std::isfinite(start_deg) || !std::isfinite(sweep_deg)) return;
+    const QRectF box(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius);
+    QPainterPath p;
+    p.moveTo(state_.position);
+    QPainterPath arc;
+    arc.arcMoveTo(box, start_deg);
+    arc.arcTo(box, start_deg, std::clamp(sweep_deg, -3600.0, 3600.0));
+    p.connectPath(arc);
+    state_.position = p.currentPosition();
+    const QPainterPath out = to_output(p);
+    if (in_path_) {
+        path_.addPath(out);
+        return;
+    }
+    draw(out, false, true);
+}
+
+void Device::set_pixel(QPointF p, const QColor& color) {
+    const QPointF out = logical_to_output().map(p);
+    if (!finite_point(out) || std::abs(out.x()) > kFarAway || std::abs(out.y()) > kFarAway) return;
+    apply_clip();
+    painter_.fillRect(QRect(int(std::floor(out.x())), int(std::floor(out.y())), 1, 1), color);
+}
+
+// --- paths ---
+
+void Device::begin_path() {
+    in_path_ = true;
+    path_ = QPainterPath();
+}
+void Device::end_path() { in_path_ = false; }
+void Device::abort_path() {
+    in_path_ = false;
+    path_ = QPainterPath();
+}
+void Device::close_figure() {
+    if (in_path_) path_.closeSubpath();
+}
+
+void Device::fill_path() {
+    draw(path_, true, false);
+    path_ = QPainterPath();
+}
+void Device::stroke_path() {
+    draw(path_, false, true);
+    path_ = QPainterPath();
+}
+void Device::stroke_and_fill_path() {
+    draw(path_, true, true);
+    path_ = QPainterPath();
+}
+void Device::flatten_path() {
+    QPainterPath flat;
+    for (const QPolygonF& poly : path_.toSubpathPolygons()) flat.addPolygon(poly);
+    path_ = flat;
+}
+void Device::widen_path() {
+    QPainterPathStroker stroker(output_pen());
+    stroker.setWidth(std::max(1.0, state_.pen.width * output_scale_x()));
+    path_ = stroker.createStroke(path_);
+}
+void Device::select_clip_path(int mode) {
+    QPainterPath p = path_;
+    p.setFillRule(state_.fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    QRegion r;
+    for (const QPolygonF& poly : p.toFillPolygons())
+        r += QRegion(poly.toPolygon(), p.fillRule());
+    add_clip(r, mode);
+    path_ = QPainterPath();
+    in_path_ = false;
+}
+
+}  // namespace playback

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/metafile_playback/dc_state.h"
+#include "platform/metafile_playback/font_faces.h"
+
+namespace playback {
+
+enum RegionMode : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
+
+enum TextOptions : std::uint32_t {
+    ETO_OPAQUE = 0x2,
+    ETO_CLIPPED = 0x4,
+    ETO_GLYPH_INDEX = 0x10,
+    ETO_NO_RECT = 0x100,
+    ETO_PDY = 0x2000,
+};
+
+// One ExtTextOut / TextOut call, coordinates in logical units.
+struct TextRun {
+    QPointF reference;
+    QString text;
+    std::vector<double> dx;  // advance of each character; empty: the font's own advances
+    std::vector<double> dy;  // ETO_PDY: vertical advance of each character
+    std::uint32_t options = 0;
+    std::optional<QRectF> rect;  // ETO_OPAQUE / ETO_CLIPPED rectangle, left/top/right/bottom corners
+    bool advanced = false;       // recorded in the advanced graphics mode: text follows the world transform
+};
+
+// How the picture's own coordinate space (the reference device of an enhanced metafile, or the
+// output itself for a Windows metafile) lies on the output image.
+struct DeviceSetup {
+    QTransform device_to_output;
+    double device_pixels_per_mm_x = 96 / 25.4;
+    double device_pixels_per_mm_y = 96 / 25.4;
+};
+
+// A device context playing onto an image: the state the records change and the drawing calls they
+// make, in the Windows drawing model, rendered with QPainter.
+class Device {
+public:
+    Device(QImage& target, const DeviceSetup& setup);
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    DcState& state() { return state_; }
+    void state_changed() { transform_dirty_ = true; }
+    void clip_changed() { clip_dirty_ = true; }
+
+    // SaveDC / RestoreDC (negative: relative to the latest save; positive: absolute level).
+    void save();
+    void restore(int which);
+
+    // Mapping.
+    void set_map_mode(int mode);
+    void set_window_org(QPointF p);
+    void set_window_ext(QPointF e);
+    void set_viewport_org(QPointF p);
+    void set_viewport_ext(QPointF e);
+    void set_world(const QTransform& t);
+    const QTransform& logical_to_output();
+    // Device units of the picture (reference device pixels) to output pixels.
+    const QTransform& device_to_output() const { return setup_.device_to_output; }
+
+    // Lines and shapes, logical units.
+    void move_to(QPointF p);
+    void line_to(QPointF p);
+    void polyline(const QPolygonF& points);
+    void polyline_to(const QPolygonF& points);
+    void polygon(const QPolygonF& points);
+    void poly_polygon(const std::vector<QPolygonF>& polygons);
+    void poly_polyline(const std::vector<QPolygonF>& lines);
+    void poly_bezier(const QPolygonF& points);
+    void poly_bezier_to(const QPolygonF& points);
+    void poly_draw(const QPolygonF& points, std::span<const std::uint8_t> types);
+    void rectangle(const QRectF& box);
+    void round_rect(const QRectF& box, QSizeF corner);
+    void ellipse(const QRectF& box);
+    enum class ArcKind { arc, arc_to, chord, pie };
+    void arc(ArcKind kind, const QRectF& box, QPointF start, QPointF end);
+    void angle_arc(QPointF center, double radius, double start_deg, double sweep_deg);
+    void set_pixel(QPointF p, const QColor& color);
+
+    // Paths.
+    void begin_path();
+    void end_path();
+    void abort_path();
+    void close_figure();
+    void fill_path();
+    void stroke_path();
+    void stroke_and_fill_path();
+    void flatten_path();
+    void widen_path();
+    void select_clip_path(int mode);
+
+    // Clipping and regions; a QRegion here is in output pixels.
+    void intersect_clip_rect(const QRectF& box);
+    void exclude_clip_rect(const QRectF& box);
+    void offset_clip(QPointF logical_offset);
+    void select_clip_region(const std::optional<QRegion>& region, int mode);
+    void fill_region(const QRegion& region, const LogBrush& brush);
+    void frame_region(const QRegion& region, const LogBrush& brush, QPointF logical_size);
+    void invert_region(const QRegion& region);
+    QRegion region_from_device(const std::vector<QRect>& rects) const;
+    QRegion region_from_logical(const std::vector<QRect>& rects);
+
+    // Text.
+    void text_out(const TextRun& run);
+
+    // Bitmaps: `dest` in logical units (x, y, width, height; negative sizes mirror); `source`
+    // may be null for operations without a source; `source_rect` in source pixels.
+    void blit(const QRectF& dest, const QImage* source, const QRectF& source_rect, std::uint32_t rop);
+    void alpha_blend(const QRectF& dest, const QImage& source, const QRectF& source_rect, int constant_alpha,
+                     bool per_pixel_alpha);
+    void gradient_rect(const QRectF& box, const QColor& from, const QColor& to, bool vertical);
+    void gradient_triangle(const QPolygonF& triangle, const QColor& color);
+
+private:
+    QPainterPath to_output(const QPainterPath& logical);
+    QPolygonF to_output(const QPolygonF& logical);
+    QPainterPath arc_path(ArcKind kind, const QRectF& box, QPointF start, QPointF end);
+    QRectF figure_box(const QRectF& box);
+    // A finished figure: added to the open path, or drawn.
+    void shape(const QPainterPath& output, bool fill, bool stroke);
+    void draw(const QPainterPath& output, bool fill, bool stroke);
+    void draw_with_rop2(const QPainterPath& output, bool fill, bool stroke);
+    QPen output_pen();
+    QBrush output_brush(const LogBrush& brush);
+    double output_scale_x();
+    void apply_clip();
+    void add_clip(const QRegion& region, int mode);
+    QRegion output_region(const QPainterPath& output) const;
+    void line_segment_to(QPointF logical);
+
+    QImage& target_;
+    QPainter painter_;
+    DeviceSetup setup_;
+    DcState state_;
+    std::vector<DcState> saved_;
+
+    QTransform logical_to_output_;
+    bool transform_dirty_ = true;
+    bool clip_dirty_ = true;
+
+    bool in_path_ = false;
+    QPainterPath path_;  // output pixels
+    FontResolver fonts_;
+};
+
+}  // namespace playback

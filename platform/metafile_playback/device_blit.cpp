@@ -1,0 +1,110 @@
+#include <QLinearGradient>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/raster_ops.h"
+
+namespace playback {
+namespace {
+
+// Source pixels of a blit, mapped onto logical destination coordinates.
+QTransform source_to_logical(const QRectF& dest, const QRectF& source_rect) {
+    const double sx = source_rect.width() != 0 ? dest.width() / source_rect.width() : 1;
+    const double sy = source_rect.height() != 0 ? dest.height() / source_rect.height() : 1;
+    return QTransform::fromTranslate(-source_rect.x(), -source_rect.y()) * QTransform::fromScale(sx, sy) *
+           QTransform::fromTranslate(dest.x(), dest.y());
+}
+
+}  // namespace
+
+void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source_rect, std::uint32_t rop) {
+    const std::uint8_t code = std::uint8_t(rop >> 16);
+    if (code == kDstCopy || dest.width() == 0 || dest.height() == 0) return;
+    const QTransform& m = logical_to_output();
+    const QPolygonF target_area = m.map(QPolygonF(dest.normalized()));
+    const QRect area = target_area.boundingRect().toAlignedRect() & target_.rect();
+    if (area.isEmpty()) return;
+    const bool with_source = rop_uses_source(code) && source && !source->isNull();
+    if (rop_uses_source(code) && !with_source) return;
+    const QTransform image_to_output = with_source ? source_to_logical(dest, source_rect) * m : QTransform();
+
+    apply_clip();
+    if (code == kSrcCopy) {
+        painter_.setTransform(image_to_output);
+        painter_.drawImage(source_rect, *source, source_rect);
+        painter_.resetTransform();
+        return;
+    }
+    QPainterPath dest_path;
+    dest_path.addPolygon(target_area);
+    dest_path.closeSubpath();
+    if (code == kPatCopy) {
+        painter_.fillPath(dest_path, output_brush(state_.brush));
+        return;
+    }
+    if (code == kBlackness || code == kWhiteness) {
+        painter_.fillPath(dest_path, code == kBlackness ? Qt::black : Qt::white);
+        return;
+    }
+
+    // Everything else combines pixel by pixel: the source (or the destination area) drawn into a
+    // layer marks the pixels the operation touches.
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.translate(-area.topLeft());
+        if (state_.clipped) lp.setClipRegion(state_.clip);
+        if (with_source) {
+            lp.setTransform(image_to_output * QTransform::fromTranslate(-area.left(), -area.top()));
+            lp.drawImage(source_rect, source->convertToFormat(QImage::Format_RGB32), source_rect);
+        } else {
+            lp.fillPath(dest_path, Qt::black);
+        }
+    }
+    QImage pattern;
+    const bool solid = state_.brush.style == BS_SOLID || state_.brush.style == BS_NULL;
+    if (rop_uses_pattern(code) && !solid) {
+        pattern = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        pattern.fill(Qt::white);
+        QPainter pp(&pattern);
+        pp.translate(-area.topLeft());
+        pp.fillRect(area, output_brush(state_.brush));
+    }
+    combine_rop3(target_, area, layer, pattern.isNull() ? nullptr : &pattern, state_.brush.color, code);
+}
+
+void Device::alpha_blend(const QRectF& dest, const QImage& source, const QRectF& source_rect, int constant_alpha,
+                         bool per_pixel_alpha) {
+    if (source.isNull() || dest.width() == 0 || dest.height() == 0) return;
+    apply_clip();
+    QImage image = per_pixel_alpha ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                   : source.convertToFormat(QImage::Format_RGB32);
+    painter_.setTransform(source_to_logical(dest, source_rect) * logical_to_output());
+    painter_.setOpacity(std::clamp(constant_alpha, 0, 255) / 255.0);
+    painter_.drawImage(source_rect, image, source_rect);
+    painter_.setOpacity(1);
+    painter_.resetTransform();
+}
+
+void Device::gradient_rect(const QRectF& box, const QColor& from, const QColor& to, bool vertical) {
+    const QRectF r = box;
+    QLinearGradient g(r.topLeft(), vertical ? r.bottomLeft() : r.topRight());
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    apply_clip();
+    painter_.setTransform(logical_to_output());
+    painter_.fillRect(r.normalized(), QBrush(g));
+    painter_.resetTransform();
+}
+
+void Device::gradient_triangle(const QPolygonF& triangle, const QColor& color) {
+    QPainterPath p;
+    p.addPolygon(triangle);
+    p.closeSubpath();
+    apply_clip();
+    painter_.fillPath(to_output(p), color);
+}
+
+}  // namespace playback

@@ -1,0 +1,152 @@
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/text_encoding.h"
+
+namespace playback {
+namespace {
+
+// A font height of 0 asks for the default size, in device pixels.
+constexpr double kDefaultFontPixels = 12;
+// Characters of one run drawn; the rest of a longer run is dropped.
+constexpr qsizetype kLongestRun = 1 << 16;
+
+bool is_symbol_face(const LogFont& f) {
+    return f.charset == SYMBOL_CHARSET || f.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+}
+
+QString symbol_text(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x100 || (u >= 0xF000 && u <= 0xF0FF)) c = QChar(symbol_to_unicode(std::uint8_t(u & 0xFF)));
+    }
+    return out;
+}
+
+}  // namespace
+
+void Device::text_out(const TextRun& run) {
+    const QTransform& m = logical_to_output();
+    apply_clip();
+
+    if (run.rect && (run.options & ETO_OPAQUE)) {
+        QPainterPath box;
+        box.addPolygon(m.map(QPolygonF(run.rect->normalized())));
+        box.closeSubpath();
+        painter_.fillPath(box, state_.bk_color);
+    }
+    if (run.text.isEmpty() || !QGuiApplication::instance()) return;
+
+    const QString text = is_symbol_face(state_.font) ? symbol_text(run.text.left(kLongestRun))
+                                                    : run.text.left(kLongestRun);
+    const QPointF logical_ref = (state_.text_align & TA_UPDATECP) ? state_.position : run.reference;
+    const QPointF origin = m.map(logical_ref);
+    if (!std::isfinite(origin.x()) || !std::isfinite(origin.y())) return;
+
+    // Baseline direction u and "down" direction v of the text, in output pixels per logical unit.
+    QPointF u(m.m11(), m.m12());
+    QPointF v(m.m21(), m.m22());
+    const double sx = std::hypot(u.x(), u.y());
+    const double sy = std::hypot(v.x(), v.y());
+    if (sx == 0 || sy == 0) return;
+    const bool follow_transform = run.advanced && (m.m12() != 0 || m.m21() != 0);
+    if (follow_transform) {
+        u /= sx;
+        v /= sy;
+        if (m.determinant() < 0) v = -v;
+    } else {
+        u = QPointF(1, 0);
+        v = QPointF(0, 1);
+    }
+    const double escapement = state_.font.escapement / 10.0 * M_PI / 180.0;
+    if (escapement != 0) {
+        const double c = std::cos(escapement), s = std::sin(escapement);
+        const QPointF u2 = c * u - s * v;
+        const QPointF v2 = s * u + c * v;
+        u = u2;
+        v = v2;
+    }
+
+    const LogFont& lf = state_.font;
+    const double height_px = lf.height == 0 ? kDefaultFontPixels : std::abs(double(lf.height)) * sy;
+    QFont font = fonts_.font(lf, height_px, lf.height > 0);
+    if (lf.width != 0) {
+        QFontMetricsF probe(font);
+        const double average = probe.averageCharWidth();
+        if (average > 0) {
+            const int stretch = int(std::lround(100 * std::abs(lf.width) * sx / average));
+            font.setStretch(std::clamp(stretch, 1, 4000));
+        }
+    }
+    const QFontMetricsF metrics(font);
+
+    // Where each character starts along the baseline, in output pixels.
+    const qsizetype n = text.size();
+    std::vector<QPointF> at(std::size_t(n) + 1);
+    const bool spaced = !run.dx.empty();
+    const double extra = state_.text_char_extra * sx;
+    double x = 0, y = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        at[std::size_t(i)] = QPointF(x, y);
+        if (spaced) {
+            const auto k = std::size_t(i);
+            x += (k < run.dx.size() ? run.dx[k] : 0) * sx;
+            if (k < run.dy.size()) y -= run.dy[k] * sy;
+        } else {
+            x += metrics.horizontalAdvance(text.at(i)) + extra;
+        }
+    }
+    at[std::size_t(n)] = QPointF(x, y);
+    const double width = spaced ? x : metrics.horizontalAdvance(text) + extra * double(n);
+
+    double x0 = 0;
+    switch (state_.text_align & TA_HORIZONTAL_MASK) {
+    case TA_RIGHT: x0 = -width; break;
+    case TA_CENTER: x0 = -width / 2; break;
+    default: break;
+    }
+    double y0 = 0;
+    switch (state_.text_align & TA_VERTICAL_MASK) {
+    case TA_BASELINE: break;
+    case TA_BOTTOM: y0 = -metrics.descent(); break;
+    default: y0 = metrics.ascent(); break;
+    }
+
+    const QTransform frame(u.x(), u.y(), v.x(), v.y(), origin.x(), origin.y());
+    painter_.setTransform(frame);
+    if (run.rect && (run.options & ETO_CLIPPED)) {
+        QPainterPath box;
+        box.addPolygon(frame.inverted().map(m.map(QPolygonF(run.rect->normalized()))));
+        box.closeSubpath();
+        painter_.setClipPath(box, state_.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+        clip_dirty_ = true;
+    }
+    if (state_.bk_mode == OPAQUE && !(run.options & ETO_OPAQUE))
+        painter_.fillRect(QRectF(x0, y0 - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
+                          state_.bk_color);
+    painter_.setFont(font);
+    painter_.setPen(state_.text_color);
+    if (spaced || extra != 0) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text.at(i);
+            if (c.isSpace()) continue;
+            painter_.drawText(QPointF(x0, y0) + at[std::size_t(i)], QString(c));
+        }
+    } else {
+        painter_.drawText(QPointF(x0, y0), text);
+    }
+    painter_.resetTransform();
+
+    if (state_.text_align & TA_UPDATECP) {
+        const QPointF end = frame.map(QPointF(x0 + width, 0));
+        bool ok = false;
+        const QTransform back = m.inverted(&ok);
+        if (ok && (state_.text_align & TA_HORIZONTAL_MASK) == 0) state_.position = back.map(end);
+    }
+}
+
+}  // namespace playback

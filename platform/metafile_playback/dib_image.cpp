@@ -1,0 +1,73 @@
+#include "platform/metafile_playback/dib_image.h"
+
+#include <algorithm>
+
+#include "platform/graphics/dib.h"
+#include "platform/graphics/errors.h"
+
+namespace playback {
+namespace {
+
+QImage to_image(const gfx::TBitmap& b, bool with_alpha) {
+    const bool alpha = with_alpha && b.bits_per_pixel() == 32;
+    QImage out(b.width(), b.height(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    std::vector<QRgb> table;
+    if (b.bits_per_pixel() <= 8) {
+        table.resize(std::size_t(1) << b.bits_per_pixel(), qRgb(0, 0, 0));
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const gfx::TColor c = b.color_of(std::uint32_t(i));
+            table[i] = qRgb(c.r, c.g, c.b);
+        }
+    }
+    for (int y = 0; y < b.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < b.width(); ++x) {
+            const std::uint32_t v = b.pixel(x, y);
+            if (!table.empty()) {
+                row[x] = table[v < table.size() ? v : 0];
+            } else {
+                const gfx::TColor c = b.color_of(v);
+                row[x] = alpha ? qRgba(c.r, c.g, c.b, int(v >> 24)) : qRgb(c.r, c.g, c.b);
+            }
+        }
+    }
+    return out;
+}
+
+DibImage decode(std::span<const std::uint8_t> bytes, const gfx::DibLayout& layout, bool with_alpha) {
+    try {
+        const gfx::MemorySource source(bytes);
+        const gfx::DibResult r = gfx::read_dib(source, layout);
+        if (r.bitmap.empty()) return {};
+        return {to_image(r.bitmap, with_alpha), r.bitmap.bits_per_pixel(),
+                r.bitmap.row_order() == gfx::RowOrder::bottom_up};
+    } catch (const gfx::DecodeError&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+DibImage dib_image(std::span<const std::uint8_t> record, std::uint64_t header_offset, std::uint64_t header_size,
+                   std::uint64_t bits_offset, std::uint64_t bits_size, bool with_alpha) {
+    if (header_size == 0 || header_offset >= record.size() || bits_offset > record.size()) return {};
+    gfx::DibLayout layout;
+    layout.header_offset = header_offset;
+    layout.pixel_offset = bits_offset;
+    const std::uint64_t bits_end = std::min<std::uint64_t>(record.size(), bits_offset + std::min<std::uint64_t>(bits_size, record.size()));
+    const std::uint64_t header_end =
+        std::min<std::uint64_t>(record.size(), header_offset + std::min<std::uint64_t>(header_size, record.size()));
+    layout.end = std::max(bits_end, header_end);
+    return decode(record, layout, with_alpha);
+}
+
+DibImage packed_dib_image(std::span<const std::uint8_t> record, std::uint64_t offset) {
+    if (offset >= record.size()) return {};
+    gfx::DibLayout layout;
+    layout.header_offset = offset;
+    layout.end = record.size();
+    return decode(record, layout, false);
+}
+
+}  // namespace playback

@@ -1,0 +1,676 @@
+#include "platform/metafile_playback/emf_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/graphics/metafile_records.h"
+#include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/dib_image.h"
+#include "platform/metafile_playback/record_view.h"
+#include "platform/metafile_playback/text_encoding.h"
+
+namespace playback {
+namespace {
+
+// Record types of [MS-EMF] 2.1.1 that playback acts on.
+enum EmrType : std::uint32_t {
+    EMR_POLYBEZIER = 2,
+    EMR_POLYGON = 3,
+    EMR_POLYLINE = 4,
+    EMR_POLYBEZIERTO = 5,
+    EMR_POLYLINETO = 6,
+    EMR_POLYPOLYLINE = 7,
+    EMR_POLYPOLYGON = 8,
+    EMR_SETWINDOWEXTEX = 9,
+    EMR_SETWINDOWORGEX = 10,
+    EMR_SETVIEWPORTEXTEX = 11,
+    EMR_SETVIEWPORTORGEX = 12,
+    EMR_EOF = 14,
+    EMR_SETPIXELV = 15,
+    EMR_SETMAPMODE = 17,
+    EMR_SETBKMODE = 18,
+    EMR_SETPOLYFILLMODE = 19,
+    EMR_SETROP2 = 20,
+    EMR_SETTEXTALIGN = 22,
+    EMR_SETTEXTCOLOR = 24,
+    EMR_SETBKCOLOR = 25,
+    EMR_OFFSETCLIPRGN = 26,
+    EMR_MOVETOEX = 27,
+    EMR_EXCLUDECLIPRECT = 29,
+    EMR_INTERSECTCLIPRECT = 30,
+    EMR_SCALEVIEWPORTEXTEX = 31,
+    EMR_SCALEWINDOWEXTEX = 32,
+    EMR_SAVEDC = 33,
+    EMR_RESTOREDC = 34,
+    EMR_SETWORLDTRANSFORM = 35,
+    EMR_MODIFYWORLDTRANSFORM = 36,
+    EMR_SELECTOBJECT = 37,
+    EMR_CREATEPEN = 38,
+    EMR_CREATEBRUSHINDIRECT = 39,
+    EMR_DELETEOBJECT = 40,
+    EMR_ANGLEARC = 41,
+    EMR_ELLIPSE = 42,
+    EMR_RECTANGLE = 43,
+    EMR_ROUNDRECT = 44,
+    EMR_ARC = 45,
+    EMR_CHORD = 46,
+    EMR_PIE = 47,
+    EMR_LINETO = 54,
+    EMR_ARCTO = 55,
+    EMR_POLYDRAW = 56,
+    EMR_SETARCDIRECTION = 57,
+    EMR_SETMITERLIMIT = 58,
+    EMR_BEGINPATH = 59,
+    EMR_ENDPATH = 60,
+    EMR_CLOSEFIGURE = 61,
+    EMR_FILLPATH = 62,
+    EMR_STROKEANDFILLPATH = 63,
+    EMR_STROKEPATH = 64,
+    EMR_FLATTENPATH = 65,
+    EMR_WIDENPATH = 66,
+    EMR_SELECTCLIPPATH = 67,
+    EMR_ABORTPATH = 68,
+    EMR_FILLRGN = 71,
+    EMR_FRAMERGN = 72,
+    EMR_INVERTRGN = 73,
+    EMR_PAINTRGN = 74,
+    EMR_EXTSELECTCLIPRGN = 75,
+    EMR_BITBLT = 76,
+    EMR_STRETCHBLT = 77,
+    EMR_MASKBLT = 78,
+    EMR_SETDIBITSTODEVICE = 80,
+    EMR_STRETCHDIBITS = 81,
+    EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_EXTTEXTOUTA = 83,
+    EMR_EXTTEXTOUTW = 84,
+    EMR_POLYBEZIER16 = 85,
+    EMR_POLYGON16 = 86,
+    EMR_POLYLINE16 = 87,
+    EMR_POLYBEZIERTO16 = 88,
+    EMR_POLYLINETO16 = 89,
+    EMR_POLYPOLYLINE16 = 90,
+    EMR_POLYPOLYGON16 = 91,
+    EMR_POLYDRAW16 = 92,
+    EMR_CREATEMONOBRUSH = 93,
+    EMR_CREATEDIBPATTERNBRUSHPT = 94,
+    EMR_EXTCREATEPEN = 95,
+    EMR_POLYTEXTOUTA = 96,
+    EMR_POLYTEXTOUTW = 97,
+    EMR_SETTEXTCHAREXTRA = 104,
+    EMR_SMALLTEXTOUT = 108,
+    EMR_ALPHABLEND = 114,
+    EMR_TRANSPARENTBLT = 116,
+    EMR_GRADIENTFILL = 118,
+};
+
+enum WorldTransformMode : std::uint32_t {
+    MWT_IDENTITY = 1,
+    MWT_LEFTMULTIPLY = 2,
+    MWT_RIGHTMULTIPLY = 3,
+    MWT_SET = 4,
+};
+
+constexpr std::uint32_t kStockObjectFlag = 0x80000000u;
+// ETO_SMALL_CHARS of EMR_SMALLTEXTOUT: one byte a character.
+constexpr std::uint32_t ETO_SMALL_CHARS = 0x200;
+// Bytes of the fixed part of an EMRTEXT (reference point .. offDx).
+constexpr std::uint64_t kEmrTextSize = 40;
+// A RGNDATAHEADER is 32 bytes, each rectangle 16.
+constexpr std::uint64_t kRegionHeaderSize = 32;
+constexpr std::uint64_t kRegionRectSize = 16;
+// An object index beyond this is not kept (no writer makes that many handles).
+constexpr std::uint32_t kLargestObjectIndex = 1u << 20;
+
+QRectF rectl(const RecordView& r, std::uint64_t at) {
+    return QRectF(QPointF(r.i32(at), r.i32(at + 4)), QPointF(r.i32(at + 8), r.i32(at + 12)));
+}
+QPointF pointl(const RecordView& r, std::uint64_t at) { return QPointF(r.i32(at), r.i32(at + 4)); }
+
+// `count` points from `at`, 32-bit (8 bytes each) or 16-bit (4 bytes) pairs; no more than fit.
+QPolygonF points(const RecordView& r, std::uint64_t count, std::uint64_t at, bool small) {
+    const std::uint64_t each = small ? 4 : 8;
+    if (at > r.size()) return {};
+    count = std::min<std::uint64_t>(count, (r.size() - at) / each);
+    QPolygonF out;
+    out.reserve(qsizetype(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t p = at + i * each;
+        if (small)
+            out.append(QPointF(r.i16(p), r.i16(p + 2)));
+        else
+            out.append(QPointF(r.i32(p), r.i32(p + 4)));
+    }
+    return out;
+}
+
+QTransform xform(const RecordView& r, std::uint64_t at) {
+    return QTransform(r.f32(at), r.f32(at + 4), r.f32(at + 8), r.f32(at + 12), r.f32(at + 16), r.f32(at + 20));
+}
+
+bool sane(const QTransform& t) {
+    const double v[] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+    return std::all_of(std::begin(v), std::end(v), [](double x) { return std::isfinite(x); });
+}
+
+// The rectangles of a RGNDATA at `at`, `size` bytes long.
+std::vector<QRect> region_rects(const RecordView& r, std::uint64_t at, std::uint64_t size) {
+    std::vector<QRect> rects;
+    if (!r.has(at, std::min<std::uint64_t>(size, kRegionHeaderSize)) || size < kRegionHeaderSize) return rects;
+    const std::uint64_t available = std::min<std::uint64_t>(size, r.size() - at);
+    const std::uint64_t count =
+        std::min<std::uint64_t>(r.u32(at + 8), (available - kRegionHeaderSize) / kRegionRectSize);
+    rects.reserve(std::size_t(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t p = at + kRegionHeaderSize + i * kRegionRectSize;
+        const int l = r.i32(p), t = r.i32(p + 4), rr = r.i32(p + 8), b = r.i32(p + 12);
+        if (rr > l && b > t) rects.emplace_back(QPoint(l, t), QPoint(rr - 1, b - 1));
+    }
+    return rects;
+}
+
+class EmfPlayer {
+public:
+    EmfPlayer(Device& device) : dc_(device) {}
+
+    void play(const RecordView& r, std::uint32_t type);
+
+private:
+    void select(std::uint32_t index);
+    const LogBrush* brush(std::uint32_t index);
+    void create_font(const RecordView& r);
+    void create_ext_pen(const RecordView& r);
+    void create_pattern_brush(const RecordView& r, bool mono);
+    void text(const RecordView& r, std::uint64_t emrtext, bool wide, bool advanced);
+    void small_text(const RecordView& r);
+    void bit_blt(const RecordView& r, std::uint32_t type);
+    void stretch_dibits(const RecordView& r);
+    void set_dibits_to_device(const RecordView& r);
+    void alpha_blend(const RecordView& r);
+    void transparent_blt(const RecordView& r);
+    void gradient_fill(const RecordView& r);
+    void poly_poly(const RecordView& r, bool small, bool closed);
+
+    Device& dc_;
+    std::unordered_map<std::uint32_t, GdiObject> objects_;
+};
+
+void EmfPlayer::select(std::uint32_t index) {
+    GdiObject object;
+    if (index & kStockObjectFlag) {
+        object = stock_object(index & ~kStockObjectFlag);
+    } else {
+        auto found = objects_.find(index);
+        if (found == objects_.end()) return;
+        object = found->second;
+    }
+    DcState& s = dc_.state();
+    if (auto* pen = std::get_if<LogPen>(&object)) s.pen = *pen;
+    else if (auto* b = std::get_if<LogBrush>(&object)) s.brush = *b;
+    else if (auto* f = std::get_if<LogFont>(&object)) s.font = *f;
+}
+
+const LogBrush* EmfPlayer::brush(std::uint32_t index) {
+    static_assert(std::is_same_v<decltype(objects_)::key_type, std::uint32_t>);
+    if (index & kStockObjectFlag) return nullptr;
+    auto found = objects_.find(index);
+    if (found == objects_.end()) return nullptr;
+    return std::get_if<LogBrush>(&found->second);
+}
+
+void EmfPlayer::create_font(const RecordView& r) {
+    const std::uint32_t index = r.u32(8);
+    LogFont f;
+    f.height = r.i32(12);
+    f.width = r.i32(16);
+    f.escapement = r.i32(20);
+    f.orientation = r.i32(24);
+    f.weight = r.i32(28);
+    f.italic = r.u8(32) != 0;
+    f.underline = r.u8(33) != 0;
+    f.strike_out = r.u8(34) != 0;
+    f.charset = r.u8(35);
+    f.pitch_and_family = r.u8(39);
+    constexpr std::uint64_t kFaceChars = 32;
+    QString face;
+    for (std::uint64_t i = 0; i < kFaceChars && r.has(40 + 2 * i, 2); ++i) {
+        const char16_t c = r.u16(40 + 2 * i);
+        if (c == 0) break;
+        face.append(QChar(c));
+    }
+    f.face = face;
+    if (index < kLargestObjectIndex) objects_[index] = f;
+}
+
+void EmfPlayer::create_ext_pen(const RecordView& r) {
+    const std::uint32_t index = r.u32(8);
+    LogPen p;
+    p.style = r.u32(28);
+    p.width = r.u32(32);
+    const std::uint32_t brush_style = r.u32(36);
+    p.color = colorref(r.u32(40));
+    const std::uint64_t entries = std::min<std::uint64_t>(r.u32(48), r.size() > 52 ? (r.size() - 52) / 4 : 0);
+    for (std::uint64_t i = 0; i < entries; ++i) p.dashes.push_back(r.u32(52 + 4 * i));
+    if (brush_style == BS_NULL) p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL;
+    if (!p.geometric() && p.width <= 1) p.width = 0;
+    if (index < kLargestObjectIndex) objects_[index] = p;
+}
+
+void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {
+    const std::uint32_t index = r.u32(8);
+    LogBrush b;
+    b.style = BS_DIBPATTERNPT;
+    const DibImage dib = dib_image(r.bytes(), r.u32(16), r.u32(20), r.u32(24), r.u32(28));
+    b.pattern = dib.image;
+    b.monochrome = mono || dib.bits_per_pixel == 1;
+    if (b.monochrome && !mono && !b.pattern.isNull()) b.monochrome = false;  // a 1-bit DIB keeps its own colours
+    b.color = Qt::black;
+    if (index < kLargestObjectIndex) objects_[index] = b;
+}
+
+void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool advanced) {
+    TextRun run;
+    run.advanced = advanced;
+    run.reference = pointl(r, at);
+    const std::uint32_t count = r.u32(at + 8);
+    const std::uint32_t offset = r.u32(at + 12);
+    run.options = r.u32(at + 16);
+    std::uint32_t dx_offset;
+    if (run.options & ETO_NO_RECT) {
+        dx_offset = r.u32(at + 20);
+    } else {
+        run.rect = rectl(r, at + 20);
+        dx_offset = r.u32(at + 36);
+        if (run.rect->isEmpty() && run.rect->width() == 0 && run.rect->height() == 0) run.rect.reset();
+    }
+    const std::uint64_t char_size = wide ? 2 : 1;
+    const std::uint64_t available = offset < r.size() ? (r.size() - offset) / char_size : 0;
+    const std::uint64_t n = std::min<std::uint64_t>(count, available);
+    if (n > 0) {
+        const auto bytes = r.span(offset, n * char_size);
+        run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset);
+    }
+    if (run.options & ETO_GLYPH_INDEX) run.text.clear();
+    if (dx_offset != 0 && dx_offset < r.size()) {
+        const bool pdy = run.options & ETO_PDY;
+        const std::uint64_t per_char = pdy ? 8 : 4;
+        const std::uint64_t m = std::min<std::uint64_t>(n, (r.size() - dx_offset) / per_char);
+        for (std::uint64_t i = 0; i < m; ++i) {
+            run.dx.push_back(r.i32(dx_offset + i * per_char));
+            if (pdy) run.dy.push_back(r.i32(dx_offset + i * per_char + 4));
+        }
+    }
+    dc_.text_out(run);
+}
+
+void EmfPlayer::small_text(const RecordView& r) {
+    TextRun run;
+    run.reference = QPointF(r.i32(8), r.i32(12));
+    const std::uint32_t count = r.u32(16);
+    run.options = r.u32(20);
+    run.advanced = r.u32(24) == GM_ADVANCED;
+    std::uint64_t at = 36;
+    if (!(run.options & ETO_NO_RECT)) {
+        run.rect = rectl(r, at);
+        at += 16;
+    }
+    const bool narrow = run.options & ETO_SMALL_CHARS;
+    const std::uint64_t char_size = narrow ? 1 : 2;
+    const std::uint64_t n = std::min<std::uint64_t>(count, at < r.size() ? (r.size() - at) / char_size : 0);
+    const auto bytes = r.span(at, n * char_size);
+    run.text = narrow ? decode_ansi(bytes, dc_.state().font.charset) : decode_utf16(bytes);
+    dc_.text_out(run);
+}
+
+void EmfPlayer::bit_blt(const RecordView& r, std::uint32_t type) {
+    const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+    const std::uint32_t rop = r.u32(40);
+    const QPointF src(r.i32(44), r.i32(48));
+    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    QSizeF src_size = dest.size();
+    if (type == EMR_STRETCHBLT) src_size = QSizeF(r.i32(100), r.i32(104));
+    if (cb_bmi == 0) {
+        dc_.blit(dest, nullptr, QRectF(), rop);
+        return;
+    }
+    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    if (dib.image.isNull()) return;
+    dc_.blit(dest, &dib.image, QRectF(src, src_size), rop);
+}
+
+// The rows of a DIB source rectangle counted from the top of the image.
+static QRectF dib_source_rect(const DibImage& dib, double x, double y, double w, double h) {
+    if (dib.bottom_up) y = dib.image.height() - y - h;
+    return QRectF(x, y, w, h);
+}
+
+void EmfPlayer::stretch_dibits(const RecordView& r) {
+    const QPointF dest(r.i32(24), r.i32(28));
+    const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
+    const std::uint32_t off_bmi = r.u32(48), cb_bmi = r.u32(52), off_bits = r.u32(56), cb_bits = r.u32(60);
+    const std::uint32_t rop = r.u32(68);
+    const QRectF dest_rect(dest, QSizeF(r.i32(72), r.i32(76)));
+    if (cb_bmi == 0) {
+        dc_.blit(dest_rect, nullptr, QRectF(), rop);
+        return;
+    }
+    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    if (dib.image.isNull()) return;
+    dc_.blit(dest_rect, &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), rop);
+}
+
+void EmfPlayer::set_dibits_to_device(const RecordView& r) {
+    const QPointF dest(r.i32(24), r.i32(28));
+    const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
+    const std::uint32_t off_bmi = r.u32(48), cb_bmi = r.u32(52), off_bits = r.u32(56), cb_bits = r.u32(60);
+    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    if (dib.image.isNull()) return;
+    constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
+    dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), kSrcCopyRop);
+}
+
+void EmfPlayer::alpha_blend(const RecordView& r) {
+    const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+    const std::uint32_t blend = r.u32(40);
+    const int constant_alpha = int((blend >> 16) & 0xFF);
+    const bool per_pixel = ((blend >> 24) & 0xFF) != 0;  // AC_SRC_ALPHA
+    const QPointF src(r.i32(44), r.i32(48));
+    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    const QSizeF src_size(r.i32(100), r.i32(104));
+    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits, per_pixel);
+    if (dib.image.isNull()) return;
+    dc_.alpha_blend(dest, dib.image, QRectF(src, src_size), constant_alpha, per_pixel);
+}
+
+void EmfPlayer::transparent_blt(const RecordView& r) {
+    const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+    const QColor transparent = colorref(r.u32(40));
+    const QPointF src(r.i32(44), r.i32(48));
+    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    const QSizeF src_size(r.i32(100), r.i32(104));
+    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    if (dib.image.isNull()) return;
+    QImage keyed = dib.image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = transparent.rgb() & 0xFFFFFF;
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x)
+            if ((row[x] & 0xFFFFFF) == key) row[x] = 0;
+    }
+    dc_.alpha_blend(dest, keyed, QRectF(src, src_size), 255, true);
+}
+
+void EmfPlayer::gradient_fill(const RecordView& r) {
+    const std::uint64_t vertices = r.u32(24);
+    const std::uint64_t shapes = r.u32(28);
+    const std::uint32_t mode = r.u32(32);
+    constexpr std::uint64_t kVertexSize = 16;
+    constexpr std::uint64_t kFirstVertex = 36;
+    const std::uint64_t nv = std::min<std::uint64_t>(vertices, (r.size() - std::min<std::uint64_t>(r.size(), kFirstVertex)) / kVertexSize);
+    auto vertex = [&](std::uint64_t i) {
+        const std::uint64_t p = kFirstVertex + i * kVertexSize;
+        return std::pair{QPointF(r.i32(p), r.i32(p + 4)),
+                         QColor(r.u16(p + 8) >> 8, r.u16(p + 10) >> 8, r.u16(p + 12) >> 8)};
+    };
+    const std::uint64_t shapes_at = kFirstVertex + vertices * kVertexSize;
+    constexpr std::uint32_t GRADIENT_FILL_TRIANGLE = 2;
+    const std::uint64_t shape_size = mode == GRADIENT_FILL_TRIANGLE ? 12 : 8;
+    if (shapes_at > r.size()) return;
+    const std::uint64_t ns = std::min<std::uint64_t>(shapes, (r.size() - shapes_at) / shape_size);
+    for (std::uint64_t i = 0; i < ns; ++i) {
+        const std::uint64_t p = shapes_at + i * shape_size;
+        if (mode == GRADIENT_FILL_TRIANGLE) {
+            const std::uint32_t a = r.u32(p), b = r.u32(p + 4), c = r.u32(p + 8);
+            if (a >= nv || b >= nv || c >= nv) continue;
+            const auto [pa, ca] = vertex(a);
+            const auto [pb, cb] = vertex(b);
+            const auto [pc, cc] = vertex(c);
+            QColor mean((ca.red() + cb.red() + cc.red()) / 3, (ca.green() + cb.green() + cc.green()) / 3,
+                        (ca.blue() + cb.blue() + cc.blue()) / 3);
+            dc_.gradient_triangle(QPolygonF({pa, pb, pc}), mean);
+        } else {
+            const std::uint32_t a = r.u32(p), b = r.u32(p + 4);
+            if (a >= nv || b >= nv) continue;
+            const auto [pa, ca] = vertex(a);
+            const auto [pb, cb] = vertex(b);
+            dc_.gradient_rect(QRectF(pa, pb), ca, cb, mode == 1);
+        }
+    }
+}
+
+void EmfPlayer::poly_poly(const RecordView& r, bool small, bool closed) {
+    const std::uint64_t polys = r.u32(24);
+    const std::uint64_t total = r.u32(28);
+    constexpr std::uint64_t kCountsAt = 32;
+    if (polys > (r.size() - std::min<std::uint64_t>(r.size(), kCountsAt)) / 4) return;
+    const std::uint64_t points_at = kCountsAt + polys * 4;
+    const QPolygonF all = points(r, total, points_at, small);
+    std::vector<QPolygonF> parts;
+    qsizetype used = 0;
+    for (std::uint64_t i = 0; i < polys; ++i) {
+        const std::uint64_t n = r.u32(kCountsAt + 4 * i);
+        if (n > std::uint64_t(all.size() - used)) break;
+        parts.push_back(all.mid(used, qsizetype(n)));
+        used += qsizetype(n);
+    }
+    if (closed)
+        dc_.poly_polygon(parts);
+    else
+        dc_.poly_polyline(parts);
+}
+
+void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
+    DcState& s = dc_.state();
+    switch (type) {
+    case EMR_POLYBEZIER: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
+    case EMR_POLYBEZIER16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
+    case EMR_POLYGON: dc_.polygon(points(r, r.u32(24), 28, false)); break;
+    case EMR_POLYGON16: dc_.polygon(points(r, r.u32(24), 28, true)); break;
+    case EMR_POLYLINE: dc_.polyline(points(r, r.u32(24), 28, false)); break;
+    case EMR_POLYLINE16: dc_.polyline(points(r, r.u32(24), 28, true)); break;
+    case EMR_POLYBEZIERTO: dc_.poly_bezier_to(points(r, r.u32(24), 28, false)); break;
+    case EMR_POLYBEZIERTO16: dc_.poly_bezier_to(points(r, r.u32(24), 28, true)); break;
+    case EMR_POLYLINETO: dc_.polyline_to(points(r, r.u32(24), 28, false)); break;
+    case EMR_POLYLINETO16: dc_.polyline_to(points(r, r.u32(24), 28, true)); break;
+    case EMR_POLYPOLYLINE: poly_poly(r, false, false); break;
+    case EMR_POLYPOLYLINE16: poly_poly(r, true, false); break;
+    case EMR_POLYPOLYGON: poly_poly(r, false, true); break;
+    case EMR_POLYPOLYGON16: poly_poly(r, true, true); break;
+    case EMR_POLYDRAW:
+    case EMR_POLYDRAW16: {
+        const bool small = type == EMR_POLYDRAW16;
+        const QPolygonF pts = points(r, r.u32(24), 28, small);
+        const std::uint64_t types_at = 28 + std::uint64_t(pts.size()) * (small ? 4 : 8);
+        const auto types = r.span(types_at, std::uint64_t(pts.size()));
+        dc_.poly_draw(pts, types);
+        break;
+    }
+    case EMR_SETWINDOWEXTEX: dc_.set_window_ext(pointl(r, 8)); break;
+    case EMR_SETWINDOWORGEX: dc_.set_window_org(pointl(r, 8)); break;
+    case EMR_SETVIEWPORTEXTEX: dc_.set_viewport_ext(pointl(r, 8)); break;
+    case EMR_SETVIEWPORTORGEX: dc_.set_viewport_org(pointl(r, 8)); break;
+    case EMR_SCALEVIEWPORTEXTEX:
+    case EMR_SCALEWINDOWEXTEX: {
+        const double xn = r.i32(8), xd = r.i32(12), yn = r.i32(16), yd = r.i32(20);
+        if (xd == 0 || yd == 0) break;
+        if (type == EMR_SCALEWINDOWEXTEX)
+            dc_.set_window_ext(QPointF(s.window_ext.x() * xn / xd, s.window_ext.y() * yn / yd));
+        else
+            dc_.set_viewport_ext(QPointF(s.viewport_ext.x() * xn / xd, s.viewport_ext.y() * yn / yd));
+        break;
+    }
+    case EMR_SETPIXELV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
+    case EMR_SETMAPMODE: dc_.set_map_mode(int(r.u32(8))); break;
+    case EMR_SETBKMODE: s.bk_mode = int(r.u32(8)); break;
+    case EMR_SETPOLYFILLMODE: s.fill_mode = int(r.u32(8)); break;
+    case EMR_SETROP2: {
+        const std::uint32_t rop2 = r.u32(8);
+        if (rop2 >= 1 && rop2 <= 16) s.rop2 = int(rop2);
+        break;
+    }
+    case EMR_SETTEXTALIGN: s.text_align = r.u32(8); break;
+    case EMR_SETTEXTCOLOR: s.text_color = colorref(r.u32(8)); break;
+    case EMR_SETBKCOLOR: s.bk_color = colorref(r.u32(8)); break;
+    case EMR_SETTEXTCHAREXTRA: s.text_char_extra = r.i32(8); break;
+    case EMR_OFFSETCLIPRGN: dc_.offset_clip(pointl(r, 8)); break;
+    case EMR_MOVETOEX: dc_.move_to(pointl(r, 8)); break;
+    case EMR_LINETO: dc_.line_to(pointl(r, 8)); break;
+    case EMR_EXCLUDECLIPRECT: dc_.exclude_clip_rect(rectl(r, 8)); break;
+    case EMR_INTERSECTCLIPRECT: dc_.intersect_clip_rect(rectl(r, 8)); break;
+    case EMR_SAVEDC: dc_.save(); break;
+    case EMR_RESTOREDC: dc_.restore(r.i32(8)); break;
+    case EMR_SETWORLDTRANSFORM: {
+        const QTransform t = xform(r, 8);
+        if (sane(t)) dc_.set_world(t);
+        break;
+    }
+    case EMR_MODIFYWORLDTRANSFORM: {
+        const QTransform t = xform(r, 8);
+        if (!sane(t)) break;
+        switch (r.u32(32)) {
+        case MWT_IDENTITY: dc_.set_world(QTransform()); break;
+        case MWT_LEFTMULTIPLY: dc_.set_world(t * s.world); break;
+        case MWT_RIGHTMULTIPLY: dc_.set_world(s.world * t); break;
+        case MWT_SET: dc_.set_world(t); break;
+        default: break;
+        }
+        break;
+    }
+    case EMR_SELECTOBJECT: select(r.u32(8)); break;
+    case EMR_CREATEPEN: {
+        const std::uint32_t index = r.u32(8);
+        LogPen p;
+        p.style = r.u32(12);
+        p.width = r.i32(16);
+        p.color = colorref(r.u32(24));
+        if (index < kLargestObjectIndex) objects_[index] = p;
+        break;
+    }
+    case EMR_EXTCREATEPEN: create_ext_pen(r); break;
+    case EMR_CREATEBRUSHINDIRECT: {
+        const std::uint32_t index = r.u32(8);
+        LogBrush b;
+        b.style = r.u32(12);
+        b.color = colorref(r.u32(16));
+        b.hatch = r.u32(20);
+        if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
+        if (index < kLargestObjectIndex) objects_[index] = b;
+        break;
+    }
+    case EMR_CREATEMONOBRUSH: create_pattern_brush(r, true); break;
+    case EMR_CREATEDIBPATTERNBRUSHPT: create_pattern_brush(r, false); break;
+    case EMR_EXTCREATEFONTINDIRECTW: create_font(r); break;
+    case EMR_DELETEOBJECT: objects_.erase(r.u32(8)); break;
+    case EMR_ANGLEARC:
+        dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24));
+        break;
+    case EMR_ELLIPSE: dc_.ellipse(rectl(r, 8)); break;
+    case EMR_RECTANGLE: dc_.rectangle(rectl(r, 8)); break;
+    case EMR_ROUNDRECT: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
+    case EMR_ARC: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case EMR_ARCTO: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case EMR_CHORD: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case EMR_PIE: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case EMR_SETARCDIRECTION: s.arc_clockwise = r.u32(8) == 2; break;
+    case EMR_SETMITERLIMIT: {
+        const std::uint32_t v = r.u32(8);
+        // Some writers store the limit as a float.
+        const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
+        if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
+        break;
+    }
+    case EMR_BEGINPATH: dc_.begin_path(); break;
+    case EMR_ENDPATH: dc_.end_path(); break;
+    case EMR_CLOSEFIGURE: dc_.close_figure(); break;
+    case EMR_FILLPATH: dc_.fill_path(); break;
+    case EMR_STROKEANDFILLPATH: dc_.stroke_and_fill_path(); break;
+    case EMR_STROKEPATH: dc_.stroke_path(); break;
+    case EMR_FLATTENPATH: dc_.flatten_path(); break;
+    case EMR_WIDENPATH: dc_.widen_path(); break;
+    case EMR_SELECTCLIPPATH: dc_.select_clip_path(int(r.u32(8))); break;
+    case EMR_ABORTPATH: dc_.abort_path(); break;
+    case EMR_FILLRGN: {
+        const LogBrush* b = brush(r.u32(28));
+        LogBrush stock;
+        if (!b) {
+            const GdiObject o = stock_object(r.u32(28) & ~kStockObjectFlag);
+            if (auto* sb = std::get_if<LogBrush>(&o)) stock = *sb;
+            b = &stock;
+        }
+        dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), *b);
+        break;
+    }
+    case EMR_FRAMERGN: {
+        const LogBrush* b = brush(r.u32(28));
+        if (!b) break;
+        dc_.frame_region(dc_.region_from_device(region_rects(r, 40, r.u32(24))), *b,
+                         QPointF(r.i32(32), r.i32(36)));
+        break;
+    }
+    case EMR_INVERTRGN: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
+    case EMR_PAINTRGN: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
+    case EMR_EXTSELECTCLIPRGN: {
+        const std::uint32_t size = r.u32(8);
+        const int mode = int(r.u32(12));
+        if (size < kRegionHeaderSize)
+            dc_.select_clip_region(std::nullopt, mode);
+        else
+            dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
+        break;
+    }
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT:
+    case EMR_MASKBLT: bit_blt(r, type); break;
+    case EMR_STRETCHDIBITS: stretch_dibits(r); break;
+    case EMR_SETDIBITSTODEVICE: set_dibits_to_device(r); break;
+    case EMR_ALPHABLEND: alpha_blend(r); break;
+    case EMR_TRANSPARENTBLT: transparent_blt(r); break;
+    case EMR_GRADIENTFILL: gradient_fill(r); break;
+    case EMR_EXTTEXTOUTA:
+    case EMR_EXTTEXTOUTW: text(r, 36, type == EMR_EXTTEXTOUTW, r.u32(24) == GM_ADVANCED); break;
+    case EMR_POLYTEXTOUTA:
+    case EMR_POLYTEXTOUTW: {
+        const std::uint64_t strings = r.u32(36);
+        const bool advanced = r.u32(24) == GM_ADVANCED;
+        for (std::uint64_t i = 0; i < strings && r.has(40 + i * kEmrTextSize, kEmrTextSize); ++i)
+            text(r, 40 + i * kEmrTextSize, type == EMR_POLYTEXTOUTW, advanced);
+        break;
+    }
+    case EMR_SMALLTEXTOUT: small_text(r); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void play_emf(const gfx::TMetafile& metafile, QImage& target) {
+    const gfx::EmfHeader& h = metafile.emf;
+    DeviceSetup setup;
+    if (h.device_width_px > 0 && h.device_height_px > 0 && h.device_width_mm > 0 && h.device_height_mm > 0) {
+        setup.device_pixels_per_mm_x = double(h.device_width_px) / h.device_width_mm;
+        setup.device_pixels_per_mm_y = double(h.device_height_px) / h.device_height_mm;
+    }
+    // The frame (0.01 mm) in reference-device pixels is stretched over the whole picture.
+    const double fx0 = h.frame.left * setup.device_pixels_per_mm_x / 100;
+    const double fy0 = h.frame.top * setup.device_pixels_per_mm_y / 100;
+    const double fw = (double(h.frame.right) - h.frame.left) * setup.device_pixels_per_mm_x / 100;
+    const double fh = (double(h.frame.bottom) - h.frame.top) * setup.device_pixels_per_mm_y / 100;
+    const double sx = fw > 0 ? target.width() / fw : 1;
+    const double sy = fh > 0 ? target.height() / fh : 1;
+    setup.device_to_output = QTransform(sx, 0, 0, sy, -fx0 * sx, -fy0 * sy);
+
+    Device dc(target, setup);
+    EmfPlayer player(dc);
+    try {
+        gfx::walk_emf_records(gfx::record_stream(metafile), [&](const gfx::EmfRecord& record) {
+            try {
+                player.play(RecordView(record.bytes), record.type);
+            } catch (const RecordTooShort&) {
+            }
+        });
+    } catch (const gfx::DecodeError&) {
+        // A damaged record chain ends playback where it breaks.
+    }
+}
+
+}  // namespace playback

@@ -1,0 +1,58 @@
+#include "platform/metafile_playback/gdi_objects.h"
+
+namespace playback {
+
+LogFont default_font() {
+    // The system font: a sans-serif face about 16 pixels high.
+    LogFont f;
+    f.height = 16;
+    f.weight = 700;
+    f.face = QStringLiteral("System");
+    return f;
+}
+
+GdiObject stock_object(std::uint32_t index) {
+    auto brush = [](std::uint32_t style, QColor c) {
+        LogBrush b;
+        b.style = style;
+        b.color = c;
+        return b;
+    };
+    auto pen = [](std::uint32_t style, QColor c) {
+        LogPen p;
+        p.style = style;
+        p.color = c;
+        return p;
+    };
+    auto font = [](const char* face, std::uint8_t pitch, std::int32_t height) {
+        LogFont f;
+        f.face = QString::fromLatin1(face);
+        f.pitch_and_family = pitch;
+        f.height = height;
+        return f;
+    };
+    switch (index) {
+    case WHITE_BRUSH: return brush(BS_SOLID, QColor(255, 255, 255));
+    case LTGRAY_BRUSH: return brush(BS_SOLID, QColor(192, 192, 192));
+    case GRAY_BRUSH: return brush(BS_SOLID, QColor(128, 128, 128));
+    case DKGRAY_BRUSH: return brush(BS_SOLID, QColor(64, 64, 64));
+    case BLACK_BRUSH: return brush(BS_SOLID, QColor(0, 0, 0));
+    case NULL_BRUSH: return brush(BS_NULL, QColor(0, 0, 0));
+    case DC_BRUSH: return brush(BS_SOLID, QColor(255, 255, 255));
+    case WHITE_PEN: return pen(PS_SOLID, QColor(255, 255, 255));
+    case BLACK_PEN: return pen(PS_SOLID, QColor(0, 0, 0));
+    case NULL_PEN: return pen(PS_NULL, QColor(0, 0, 0));
+    case DC_PEN: return pen(PS_SOLID, QColor(0, 0, 0));
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT: return font("Courier New", 0x31, 12);
+    case ANSI_VAR_FONT: return font("MS Sans Serif", 0x22, 12);
+    case SYSTEM_FONT: return default_font();
+    case DEVICE_DEFAULT_FONT: return default_font();
+    case DEFAULT_GUI_FONT: return font("MS Shell Dlg", 0x22, -11);
+    case DEFAULT_PALETTE: return Palette{};
+    default: return std::monostate{};
+    }
+}
+
+}  // namespace playback

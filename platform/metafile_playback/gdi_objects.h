@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRegion>
+#include <QString>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+namespace playback {
+
+// A COLORREF: 0x00BBGGRR.
+inline QColor colorref(std::uint32_t v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
+
+enum PenStyle : std::uint32_t {
+    PS_SOLID = 0,
+    PS_DASH = 1,
+    PS_DOT = 2,
+    PS_DASHDOT = 3,
+    PS_DASHDOTDOT = 4,
+    PS_NULL = 5,
+    PS_INSIDEFRAME = 6,
+    PS_USERSTYLE = 7,
+    PS_ALTERNATE = 8,
+    PS_STYLE_MASK = 0xF,
+    PS_ENDCAP_SQUARE = 0x100,
+    PS_ENDCAP_FLAT = 0x200,
+    PS_ENDCAP_MASK = 0xF00,
+    PS_JOIN_BEVEL = 0x1000,
+    PS_JOIN_MITER = 0x2000,
+    PS_JOIN_MASK = 0xF000,
+    PS_GEOMETRIC = 0x10000,
+};
+
+struct LogPen {
+    std::uint32_t style = PS_SOLID;
+    double width = 0;  // logical units; 0 is one device pixel
+    QColor color = Qt::black;
+    std::vector<double> dashes;  // PS_USERSTYLE, logical units
+    bool geometric() const { return (style & PS_GEOMETRIC) != 0; }
+};
+
+enum BrushStyle : std::uint32_t {
+    BS_SOLID = 0,
+    BS_NULL = 1,
+    BS_HATCHED = 2,
+    BS_PATTERN = 3,
+    BS_DIBPATTERN = 5,
+    BS_DIBPATTERNPT = 6,
+};
+
+struct LogBrush {
+    std::uint32_t style = BS_SOLID;
+    QColor color = Qt::white;
+    std::uint32_t hatch = 0;
+    QImage pattern;             // BS_PATTERN / BS_DIBPATTERN
+    bool monochrome = false;    // a 1-bit pattern: drawn in the text and background colours
+};
+
+struct LogFont {
+    std::int32_t height = 0;
+    std::int32_t width = 0;
+    std::int32_t escapement = 0;  // tenths of a degree, counter-clockwise
+    std::int32_t orientation = 0;
+    std::int32_t weight = 0;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+    std::uint8_t charset = 0;
+    std::uint8_t pitch_and_family = 0;
+    QString face;
+};
+
+struct Palette {};
+
+// A region as its rectangles in the units it was recorded in.
+struct LogRegion {
+    std::vector<QRect> rects;
+};
+
+using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Palette, LogRegion>;
+
+// The stock objects a metafile may select by index with the high bit set.
+enum StockObject : std::uint32_t {
+    WHITE_BRUSH = 0,
+    LTGRAY_BRUSH = 1,
+    GRAY_BRUSH = 2,
+    DKGRAY_BRUSH = 3,
+    BLACK_BRUSH = 4,
+    NULL_BRUSH = 5,
+    WHITE_PEN = 6,
+    BLACK_PEN = 7,
+    NULL_PEN = 8,
+    OEM_FIXED_FONT = 10,
+    ANSI_FIXED_FONT = 11,
+    ANSI_VAR_FONT = 12,
+    SYSTEM_FONT = 13,
+    DEVICE_DEFAULT_FONT = 14,
+    DEFAULT_PALETTE = 15,
+    SYSTEM_FIXED_FONT = 16,
+    DEFAULT_GUI_FONT = 17,
+    DC_BRUSH = 18,
+    DC_PEN = 19,
+};
+
+// The stock object of an index, or monostate when there is none.
+GdiObject stock_object(std::uint32_t index);
+
+LogFont default_font();
+
+}  // namespace playback

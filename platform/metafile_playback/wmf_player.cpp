@@ -1,0 +1,478 @@
+#include "platform/metafile_playback/wmf_player.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics/metafile_records.h"
+#include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/dib_image.h"
+#include "platform/metafile_playback/record_view.h"
+#include "platform/metafile_playback/text_encoding.h"
+
+namespace playback {
+namespace {
+
+// Record functions of [MS-WMF] 2.1.1.1 that playback acts on.
+enum MetaFunction : std::uint16_t {
+    META_SETBKCOLOR = 0x0201,
+    META_SETBKMODE = 0x0102,
+    META_SETMAPMODE = 0x0103,
+    META_SETROP2 = 0x0104,
+    META_SETPOLYFILLMODE = 0x0106,
+    META_SETTEXTCHAREXTRA = 0x0108,
+    META_SETTEXTCOLOR = 0x0209,
+    META_SETWINDOWORG = 0x020B,
+    META_SETWINDOWEXT = 0x020C,
+    META_SETVIEWPORTORG = 0x020D,
+    META_SETVIEWPORTEXT = 0x020E,
+    META_OFFSETWINDOWORG = 0x020F,
+    META_SCALEWINDOWEXT = 0x0410,
+    META_OFFSETVIEWPORTORG = 0x0211,
+    META_SCALEVIEWPORTEXT = 0x0412,
+    META_LINETO = 0x0213,
+    META_MOVETO = 0x0214,
+    META_EXCLUDECLIPRECT = 0x0415,
+    META_INTERSECTCLIPRECT = 0x0416,
+    META_ARC = 0x0817,
+    META_ELLIPSE = 0x0418,
+    META_PIE = 0x081A,
+    META_RECTANGLE = 0x041B,
+    META_ROUNDRECT = 0x061C,
+    META_PATBLT = 0x061D,
+    META_SAVEDC = 0x001E,
+    META_SETPIXEL = 0x041F,
+    META_OFFSETCLIPRGN = 0x0220,
+    META_TEXTOUT = 0x0521,
+    META_BITBLT = 0x0922,
+    META_STRETCHBLT = 0x0B23,
+    META_POLYGON = 0x0324,
+    META_POLYLINE = 0x0325,
+    META_RESTOREDC = 0x0127,
+    META_FILLREGION = 0x0228,
+    META_FRAMEREGION = 0x0429,
+    META_INVERTREGION = 0x012A,
+    META_PAINTREGION = 0x012B,
+    META_SELECTCLIPREGION = 0x012C,
+    META_SELECTOBJECT = 0x012D,
+    META_SETTEXTALIGN = 0x012E,
+    META_CHORD = 0x0830,
+    META_EXTTEXTOUT = 0x0A32,
+    META_SETDIBTODEV = 0x0D33,
+    META_POLYPOLYGON = 0x0538,
+    META_DIBBITBLT = 0x0940,
+    META_DIBSTRETCHBLT = 0x0B41,
+    META_DIBCREATEPATTERNBRUSH = 0x0142,
+    META_STRETCHDIB = 0x0F43,
+    META_DELETEOBJECT = 0x01F0,
+    META_CREATEPALETTE = 0x00F7,
+    META_CREATEPATTERNBRUSH = 0x01F9,
+    META_CREATEPENINDIRECT = 0x02FA,
+    META_CREATEFONTINDIRECT = 0x02FB,
+    META_CREATEBRUSHINDIRECT = 0x02FC,
+    META_CREATEREGION = 0x06FF,
+};
+
+// Parameters start after the record's size and function fields.
+constexpr std::uint64_t kParams = 6;
+// Object slots kept; a metafile that creates more without deleting any loses the newest.
+constexpr std::size_t kMostObjects = 1 << 16;
+
+class WmfPlayer {
+public:
+    explicit WmfPlayer(Device& device) : dc_(device) {}
+    void play(const RecordView& r, std::uint16_t function);
+
+private:
+    // Word `i` of the parameters, signed or unsigned.
+    static std::int16_t s(const RecordView& r, std::uint64_t i) { return r.i16(kParams + 2 * i); }
+    static std::uint16_t w(const RecordView& r, std::uint64_t i) { return r.u16(kParams + 2 * i); }
+    static std::uint32_t dw(const RecordView& r, std::uint64_t i) { return r.u32(kParams + 2 * i); }
+    static QPointF yx(const RecordView& r, std::uint64_t i) { return QPointF(s(r, i + 1), s(r, i)); }
+    static QRectF box(const RecordView& r, std::uint64_t i) {  // bottom, right, top, left
+        return QRectF(QPointF(s(r, i + 3), s(r, i + 2)), QPointF(s(r, i + 1), s(r, i)));
+    }
+
+    void create(GdiObject object);
+    const GdiObject* object(std::uint16_t index) const;
+    const LogRegion* region(std::uint16_t index) const;
+    const LogBrush* brush(std::uint16_t index) const;
+    QPolygonF points(const RecordView& r, std::uint64_t count, std::uint64_t first_word) const;
+    void text_out(const RecordView& r);
+    void ext_text_out(const RecordView& r);
+    void create_font(const RecordView& r);
+    void create_region(const RecordView& r);
+    void create_pattern_brush(const RecordView& r);
+    void dib_blit(const RecordView& r, std::uint16_t function);
+
+    Device& dc_;
+    std::vector<std::optional<GdiObject>> objects_;
+};
+
+void WmfPlayer::create(GdiObject object) {
+    // A new object takes the lowest free slot.
+    for (auto& slot : objects_) {
+        if (!slot) {
+            slot = std::move(object);
+            return;
+        }
+    }
+    if (objects_.size() < kMostObjects) objects_.push_back(std::move(object));
+}
+
+const GdiObject* WmfPlayer::object(std::uint16_t index) const {
+    if (index >= objects_.size() || !objects_[index]) return nullptr;
+    return &*objects_[index];
+}
+const LogRegion* WmfPlayer::region(std::uint16_t index) const {
+    const GdiObject* o = object(index);
+    return o ? std::get_if<LogRegion>(o) : nullptr;
+}
+const LogBrush* WmfPlayer::brush(std::uint16_t index) const {
+    const GdiObject* o = object(index);
+    return o ? std::get_if<LogBrush>(o) : nullptr;
+}
+
+QPolygonF WmfPlayer::points(const RecordView& r, std::uint64_t count, std::uint64_t first_word) const {
+    const std::uint64_t at = kParams + 2 * first_word;
+    if (at > r.size()) return {};
+    count = std::min<std::uint64_t>(count, (r.size() - at) / 4);
+    QPolygonF out;
+    out.reserve(qsizetype(count));
+    for (std::uint64_t i = 0; i < count; ++i) out.append(QPointF(r.i16(at + 4 * i), r.i16(at + 4 * i + 2)));
+    return out;
+}
+
+void WmfPlayer::text_out(const RecordView& r) {
+    const std::uint64_t length = std::max<std::int16_t>(0, s(r, 0));
+    const std::uint64_t padded = (length + 1) & ~std::uint64_t(1);
+    TextRun run;
+    run.text = decode_ansi(r.span(kParams + 2, length), dc_.state().font.charset);
+    const std::uint64_t after = 1 + padded / 2;
+    run.reference = yx(r, after);
+    dc_.text_out(run);
+}
+
+void WmfPlayer::ext_text_out(const RecordView& r) {
+    TextRun run;
+    run.reference = yx(r, 0);
+    const std::uint64_t length = std::max<std::int16_t>(0, s(r, 2));
+    run.options = w(r, 3);
+    std::uint64_t at = kParams + 8;
+    if (run.options & (ETO_OPAQUE | ETO_CLIPPED)) {
+        run.rect = QRectF(QPointF(r.i16(at), r.i16(at + 2)), QPointF(r.i16(at + 4), r.i16(at + 6)));
+        at += 8;
+    }
+    const std::uint64_t n = std::min<std::uint64_t>(length, at < r.size() ? r.size() - at : 0);
+    run.text = decode_ansi(r.span(at, n), dc_.state().font.charset);
+    at += (n + 1) & ~std::uint64_t(1);
+    if (r.has(at, 2 * n))
+        for (std::uint64_t i = 0; i < n; ++i) run.dx.push_back(r.i16(at + 2 * i));
+    dc_.text_out(run);
+}
+
+void WmfPlayer::create_font(const RecordView& r) {
+    LogFont f;
+    f.height = s(r, 0);
+    f.width = s(r, 1);
+    f.escapement = s(r, 2);
+    f.orientation = s(r, 3);
+    f.weight = s(r, 4);
+    const std::uint64_t b = kParams + 10;
+    f.italic = r.u8(b) != 0;
+    f.underline = r.u8(b + 1) != 0;
+    f.strike_out = r.u8(b + 2) != 0;
+    f.charset = r.u8(b + 3);
+    f.pitch_and_family = r.u8(b + 7);
+    constexpr std::uint64_t kFaceBytes = 32;
+    QByteArray face;
+    for (std::uint64_t i = 0; i < kFaceBytes && r.has(b + 8 + i, 1); ++i) {
+        const char c = char(r.u8(b + 8 + i));
+        if (c == 0) break;
+        face.append(c);
+    }
+    f.face = QString::fromLatin1(face);
+    create(f);
+}
+
+void WmfPlayer::create_region(const RecordView& r) {
+    LogRegion region;
+    const std::uint64_t scans = w(r, 5);
+    std::uint64_t at = kParams + 22;
+    for (std::uint64_t i = 0; i < scans && r.has(at, 6); ++i) {
+        const std::uint64_t count = r.u16(at);
+        const int top = r.i16(at + 2), bottom = r.i16(at + 4);
+        const std::uint64_t pairs = count / 2;
+        if (!r.has(at + 6, pairs * 4 + 2)) break;
+        for (std::uint64_t k = 0; k < pairs; ++k) {
+            const int left = r.i16(at + 6 + 4 * k), right = r.i16(at + 8 + 4 * k);
+            if (right > left && bottom > top) region.rects.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        }
+        at += 6 + pairs * 4 + 2;
+    }
+    create(region);
+}
+
+void WmfPlayer::create_pattern_brush(const RecordView& r) {
+    // A Bitmap16 header, 18 reserved bytes, then the pattern's rows (16-bit aligned).
+    LogBrush b;
+    b.style = BS_PATTERN;
+    b.color = Qt::gray;
+    const int width = s(r, 1), height = s(r, 2), width_bytes = s(r, 3);
+    const int bits = r.u8(kParams + 9);
+    constexpr std::uint64_t kPatternAt = kParams + 28;
+    constexpr int kLargestPattern = 64;
+    if (bits == 1 && width > 0 && height > 0 && width <= kLargestPattern && height <= kLargestPattern &&
+        width_bytes * 8 >= width && r.has(kPatternAt, std::uint64_t(width_bytes) * std::uint64_t(height))) {
+        QImage pattern(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool set = (r.u8(kPatternAt + std::uint64_t(y) * std::uint64_t(width_bytes) + std::uint64_t(x / 8)) >>
+                                  (7 - x % 8)) & 1;
+                pattern.setPixel(x, y, set ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            }
+        b.pattern = pattern;
+        b.monochrome = true;
+    }
+    create(b);
+}
+
+// The DIB blits; DIBBITBLT and DIBSTRETCHBLT may come without a bitmap (a pattern operation),
+// which their size tells.
+void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
+    const std::uint32_t rop = dw(r, 0);
+    const std::uint64_t size_words = r.size() / 2;
+    const bool no_bitmap = size_words == std::uint64_t((function >> 8) + 3);
+    QRectF dest, source;
+    std::uint64_t dib_at = 0;
+    bool bottom_up_source = false;
+    switch (function) {
+    case META_DIBBITBLT:
+        if (no_bitmap) {
+            dest = QRectF(s(r, 7), s(r, 6), s(r, 5), s(r, 4));
+        } else {
+            source = QRectF(s(r, 3), s(r, 2), s(r, 5), s(r, 4));
+            dest = QRectF(s(r, 7), s(r, 6), s(r, 5), s(r, 4));
+            dib_at = kParams + 16;
+        }
+        break;
+    case META_DIBSTRETCHBLT:
+        if (no_bitmap) {
+            dest = QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7));
+        } else {
+            source = QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2));
+            dest = QRectF(s(r, 9), s(r, 8), s(r, 7), s(r, 6));
+            dib_at = kParams + 20;
+        }
+        break;
+    case META_STRETCHDIB:
+        source = QRectF(s(r, 6), s(r, 5), s(r, 4), s(r, 3));
+        dest = QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7));
+        dib_at = kParams + 22;
+        bottom_up_source = true;
+        break;
+    case META_SETDIBTODEV:
+        source = QRectF(s(r, 4), s(r, 3), s(r, 6), s(r, 5));
+        dest = QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5));
+        dib_at = kParams + 18;
+        bottom_up_source = true;
+        break;
+    default: return;
+    }
+    if (function == META_SETDIBTODEV) {
+        constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
+        const DibImage dib = packed_dib_image(r.bytes(), dib_at);
+        if (dib.image.isNull()) return;
+        dc_.blit(dest, &dib.image, source, kSrcCopyRop);
+        return;
+    }
+    if (dib_at == 0) {
+        dc_.blit(dest, nullptr, QRectF(), rop);
+        return;
+    }
+    const DibImage dib = packed_dib_image(r.bytes(), dib_at);
+    if (dib.image.isNull()) return;
+    if (bottom_up_source && dib.bottom_up)
+        source.moveTop(dib.image.height() - source.y() - source.height());
+    dc_.blit(dest, &dib.image, source, rop);
+}
+
+void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
+    DcState& st = dc_.state();
+    switch (function) {
+    case META_SETBKCOLOR: st.bk_color = colorref(dw(r, 0)); break;
+    case META_SETBKMODE: st.bk_mode = w(r, 0); break;
+    case META_SETMAPMODE: dc_.set_map_mode(w(r, 0)); break;
+    case META_SETROP2: {
+        const int rop2 = w(r, 0);
+        if (rop2 >= 1 && rop2 <= 16) st.rop2 = rop2;
+        break;
+    }
+    case META_SETPOLYFILLMODE: st.fill_mode = w(r, 0); break;
+    case META_SETTEXTCHAREXTRA: st.text_char_extra = s(r, 0); break;
+    case META_SETTEXTCOLOR: st.text_color = colorref(dw(r, 0)); break;
+    case META_SETTEXTALIGN: st.text_align = w(r, 0); break;
+    case META_SETWINDOWORG: dc_.set_window_org(yx(r, 0)); break;
+    case META_SETWINDOWEXT: dc_.set_window_ext(yx(r, 0)); break;
+    case META_SETVIEWPORTORG: dc_.set_viewport_org(yx(r, 0)); break;
+    case META_SETVIEWPORTEXT: dc_.set_viewport_ext(yx(r, 0)); break;
+    case META_OFFSETWINDOWORG: dc_.set_window_org(st.window_org + yx(r, 0)); break;
+    case META_OFFSETVIEWPORTORG: dc_.set_viewport_org(st.viewport_org + yx(r, 0)); break;
+    case META_SCALEWINDOWEXT:
+    case META_SCALEVIEWPORTEXT: {
+        const double yd = s(r, 0), yn = s(r, 1), xd = s(r, 2), xn = s(r, 3);
+        if (xd == 0 || yd == 0) break;
+        if (function == META_SCALEWINDOWEXT)
+            dc_.set_window_ext(QPointF(st.window_ext.x() * xn / xd, st.window_ext.y() * yn / yd));
+        else
+            dc_.set_viewport_ext(QPointF(st.viewport_ext.x() * xn / xd, st.viewport_ext.y() * yn / yd));
+        break;
+    }
+    case META_LINETO: dc_.line_to(yx(r, 0)); break;
+    case META_MOVETO: dc_.move_to(yx(r, 0)); break;
+    case META_EXCLUDECLIPRECT: dc_.exclude_clip_rect(box(r, 0)); break;
+    case META_INTERSECTCLIPRECT: dc_.intersect_clip_rect(box(r, 0)); break;
+    case META_OFFSETCLIPRGN: dc_.offset_clip(yx(r, 0)); break;
+    case META_ARC: dc_.arc(Device::ArcKind::arc, box(r, 4), yx(r, 2), yx(r, 0)); break;
+    case META_PIE: dc_.arc(Device::ArcKind::pie, box(r, 4), yx(r, 2), yx(r, 0)); break;
+    case META_CHORD: dc_.arc(Device::ArcKind::chord, box(r, 4), yx(r, 2), yx(r, 0)); break;
+    case META_ELLIPSE: dc_.ellipse(box(r, 0)); break;
+    case META_RECTANGLE: dc_.rectangle(box(r, 0)); break;
+    case META_ROUNDRECT: dc_.round_rect(box(r, 2), QSizeF(s(r, 1), s(r, 0))); break;
+    case META_PATBLT: dc_.blit(QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2)), nullptr, QRectF(), dw(r, 0)); break;
+    case META_SAVEDC: dc_.save(); break;
+    case META_RESTOREDC: dc_.restore(s(r, 0)); break;
+    case META_SETPIXEL: dc_.set_pixel(yx(r, 2), colorref(dw(r, 0))); break;
+    case META_TEXTOUT: text_out(r); break;
+    case META_EXTTEXTOUT: ext_text_out(r); break;
+    case META_POLYGON: dc_.polygon(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
+    case META_POLYLINE: dc_.polyline(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
+    case META_POLYPOLYGON: {
+        const std::uint64_t polys = w(r, 0);
+        if (!r.has(kParams + 2, polys * 2)) break;
+        std::vector<QPolygonF> parts;
+        std::uint64_t word = 1 + polys;
+        for (std::uint64_t i = 0; i < polys; ++i) {
+            const std::uint64_t n = w(r, 1 + i);
+            QPolygonF part = points(r, n, word);
+            if (std::uint64_t(part.size()) < n) break;
+            parts.push_back(std::move(part));
+            word += 2 * n;
+        }
+        dc_.poly_polygon(parts);
+        break;
+    }
+    case META_SELECTOBJECT: {
+        const GdiObject* o = object(w(r, 0));
+        if (!o) break;
+        if (auto* p = std::get_if<LogPen>(o)) st.pen = *p;
+        else if (auto* b = std::get_if<LogBrush>(o)) st.brush = *b;
+        else if (auto* f = std::get_if<LogFont>(o)) st.font = *f;
+        else if (auto* g = std::get_if<LogRegion>(o)) dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
+        break;
+    }
+    case META_SELECTCLIPREGION: {
+        const LogRegion* g = region(w(r, 0));
+        if (g)
+            dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
+        else
+            dc_.select_clip_region(std::nullopt, RGN_COPY);
+        break;
+    }
+    case META_DELETEOBJECT: {
+        const std::uint16_t index = w(r, 0);
+        if (index < objects_.size()) objects_[index].reset();
+        break;
+    }
+    case META_CREATEPENINDIRECT: {
+        LogPen p;
+        p.style = w(r, 0);
+        p.width = s(r, 1);
+        p.color = colorref(dw(r, 3));
+        create(p);
+        break;
+    }
+    case META_CREATEBRUSHINDIRECT: {
+        LogBrush b;
+        b.style = w(r, 0);
+        b.color = colorref(dw(r, 1));
+        b.hatch = w(r, 3);
+        if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
+        create(b);
+        break;
+    }
+    case META_CREATEFONTINDIRECT: create_font(r); break;
+    case META_CREATEREGION: create_region(r); break;
+    case META_CREATEPALETTE: create(Palette{}); break;
+    case META_CREATEPATTERNBRUSH: create_pattern_brush(r); break;
+    case META_DIBCREATEPATTERNBRUSH: {
+        LogBrush b;
+        b.style = BS_DIBPATTERNPT;
+        b.pattern = packed_dib_image(r.bytes(), kParams + 4).image;
+        b.color = Qt::black;
+        create(b);
+        break;
+    }
+    case META_FILLREGION: {
+        const LogRegion* g = region(w(r, 0));
+        const LogBrush* b = brush(w(r, 1));
+        if (g && b) dc_.fill_region(dc_.region_from_logical(g->rects), *b);
+        break;
+    }
+    case META_FRAMEREGION: {
+        const LogRegion* g = region(w(r, 0));
+        const LogBrush* b = brush(w(r, 1));
+        if (g && b) dc_.frame_region(dc_.region_from_logical(g->rects), *b, QPointF(s(r, 3), s(r, 2)));
+        break;
+    }
+    case META_INVERTREGION:
+        if (const LogRegion* g = region(w(r, 0))) dc_.invert_region(dc_.region_from_logical(g->rects));
+        break;
+    case META_PAINTREGION:
+        if (const LogRegion* g = region(w(r, 0))) dc_.fill_region(dc_.region_from_logical(g->rects), st.brush);
+        break;
+    case META_DIBBITBLT:
+    case META_DIBSTRETCHBLT:
+    case META_STRETCHDIB:
+    case META_SETDIBTODEV: dib_blit(r, function); break;
+    case META_BITBLT:
+    case META_STRETCHBLT: {
+        // Only the forms without a bitmap: the device-dependent bitmap forms are not drawn.
+        const std::uint64_t size_words = r.size() / 2;
+        if (size_words != std::uint64_t((function >> 8) + 3)) break;
+        if (function == META_BITBLT)
+            dc_.blit(QRectF(s(r, 7), s(r, 6), s(r, 5), s(r, 4)), nullptr, QRectF(), dw(r, 0));
+        else
+            dc_.blit(QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7)), nullptr, QRectF(), dw(r, 0));
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
+void play_wmf(const gfx::TMetafile& metafile, QImage& target) {
+    DeviceSetup setup;
+    Device dc(target, setup);
+    const gfx::MetafileRect& bbox = metafile.wmf.bounding_box;
+    dc.set_map_mode(MM_ANISOTROPIC);
+    dc.set_window_org(QPointF(bbox.left, bbox.top));
+    dc.set_window_ext(QPointF(double(bbox.right) - bbox.left, double(bbox.bottom) - bbox.top));
+    dc.set_viewport_org(QPointF(0, 0));
+    dc.set_viewport_ext(QPointF(target.width(), target.height()));
+
+    WmfPlayer player(dc);
+    try {
+        gfx::walk_wmf_records(gfx::record_stream(metafile), [&](const gfx::WmfRecord& record) {
+            try {
+                player.play(RecordView(record.bytes), record.function);
+            } catch (const RecordTooShort&) {
+            }
+        });
+    } catch (const gfx::DecodeError&) {
+        // A damaged record chain ends playback where it breaks.
+    }
+}
+
+}  // namespace playback
