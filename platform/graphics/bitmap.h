@@ -28,6 +28,8 @@ enum class RowOrder { bottom_up, top_down };
 struct BmpOrigin {
     bool os2 = false;        // 12-byte OS/2 info header, 3-byte colour entries
     bool bitfields = false;  // compression BI_BITFIELDS: the masks are written after the header
+    std::uint32_t x_pels_per_meter = 0;  // the file's pixel densities, written back as read
+    std::uint32_t y_pels_per_meter = 0;
     // The whole file as read when it was run-length compressed; dropped by the first drawing.
     std::shared_ptr<const std::vector<std::uint8_t>> rle_file;
 };

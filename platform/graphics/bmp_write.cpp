@@ -65,6 +65,8 @@ std::vector<std::uint8_t> write_bmp(const TBitmap& bitmap) {
         put16(p + 14, std::uint32_t(bpp));
         put32(p + 16, bitfields ? kCompressionBitFields : kCompressionRgb);
         put32(p + 20, std::uint32_t(pixel_bytes));
+        put32(p + 24, bitmap.origin().x_pels_per_meter);
+        put32(p + 28, bitmap.origin().y_pels_per_meter);
         put32(p + 32, std::uint32_t(entries == full_table ? 0 : entries));
     }
     p += header_size;

@@ -35,6 +35,8 @@ struct InfoHeader {
     std::uint32_t compression = BI_RGB;
     std::uint32_t size_image = 0;
     std::uint32_t colors_used = 0;
+    std::uint32_t x_pels_per_meter = 0;
+    std::uint32_t y_pels_per_meter = 0;
     BitFields masks;
     bool masks_in_header = false;
 };
@@ -72,6 +74,8 @@ InfoHeader read_info_header(const ByteSource& source, const DibLayout& layout) {
     info.bpp = le16(h.data() + 14);
     info.compression = le32(h.data() + 16);
     info.size_image = le32(h.data() + 20);
+    info.x_pels_per_meter = le32(h.data() + 24);
+    info.y_pels_per_meter = le32(h.data() + 28);
     info.colors_used = le32(h.data() + 32);
     if (used >= 52) {
         info.masks = {le32(h.data() + 40), le32(h.data() + 44), le32(h.data() + 48), 0};
@@ -186,6 +190,8 @@ DibResult read_dib(const ByteSource& source, const DibLayout& layout) {
     }
     result.bitmap.origin().os2 = info.os2;
     result.bitmap.origin().bitfields = bitfields;
+    result.bitmap.origin().x_pels_per_meter = info.x_pels_per_meter;
+    result.bitmap.origin().y_pels_per_meter = info.y_pels_per_meter;
     return result;
 }
 
