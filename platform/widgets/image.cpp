@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -100,6 +99,11 @@ void TImage::paintEvent(QPaintEvent* event) {
 void TImage::press(QMouseEvent* event, bool double_click) {
     const auto button = button_of(event->button());
     if (!button) return;
+    // Qt announces the second press of a double click as a press followed by a double click;
+    // it is one press.
+    const bool announced = double_click && pressed_last_ == button;
+    pressed_last_ = *button;
+    if (announced) return;
     if (*button == mbLeft) left_captured_ = true;
     const QPointF at = event->position();
     fire(OnMouseDown, this, *button, shift_of(*event, double_click), as_pointer_coordinate(at.x()),
@@ -109,6 +113,7 @@ void TImage::press(QMouseEvent* event, bool double_click) {
 void TImage::release(const QMouseEvent& event, QPointF position) {
     const auto button = button_of(event.button());
     if (!button) return;
+    pressed_last_.reset();
     const bool captured = left_captured_;
     if (*button == mbLeft) left_captured_ = false;
     const QPoint pixel(int(std::floor(position.x())), int(std::floor(position.y())));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 #include <QWidget>
 
@@ -50,6 +52,7 @@ private:
 
     gfx::TPicture picture_;
     bool left_captured_ = false;
+    std::optional<TMouseButton> pressed_last_;  // the button of a press not yet followed by a release
     // Icons and metafiles are composed on the background once and kept while they are shown.
     QImage composed_;
     const void* composed_from_ = nullptr;

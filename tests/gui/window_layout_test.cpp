@@ -1,0 +1,274 @@
+// The main window as laid out: frame, client area, every control's place and text, menus, the
+// tool bar and its images, and the picture the drawing area starts with.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolTip>
+
+#include "app/main_window.h"
+#include "platform/widgets/application.h"
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = std::make_unique<TForm1>();
+        Form1 = form_.get();
+        form_->Show();
+    }
+    void TearDown() override { Form1 = nullptr; }
+
+    QMenuBar* menu_bar() const { return form_->findChild<QMenuBar*>(); }
+
+    std::unique_ptr<TForm1> form_;
+};
+
+QStringList texts_of(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (QAction* action : actions) texts << action->text();
+    return texts;
+}
+
+TEST(WindowAtStart, BoxesShowOneOneHundredHundredWhileCornersAreZero) {
+    TForm1 form;
+    EXPECT_EQ(form.Edit1->Text(), "1");
+    EXPECT_EQ(form.Edit2->Text(), "1");
+    EXPECT_EQ(form.Edit3->Text(), "100");
+    EXPECT_EQ(form.Edit4->Text(), "100");
+    EXPECT_EQ(X1, 0);
+    EXPECT_EQ(Y1, 0);
+    EXPECT_EQ(X2, 0);
+    EXPECT_EQ(Y2, 0);
+}
+
+TEST_F(Window, FrameHasTheCaptionPlaceAndAFixedSizeOf530By412UnderTheMenuBar) {
+    EXPECT_EQ(form_->windowTitle(), "Графический редактор");
+    EXPECT_EQ(form_->pos(), QPoint(340, 175));
+    const int menu_height = menu_bar()->height();
+    ASSERT_GT(menu_height, 0);
+    EXPECT_EQ(menu_bar()->geometry(), QRect(0, 0, 530, menu_height));
+    EXPECT_EQ(form_->ClientArea()->geometry(), QRect(0, menu_height, 530, 412));
+    EXPECT_EQ(form_->size(), QSize(530, menu_height + 412));
+    EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+    const Qt::WindowFlags flags = form_->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+}
+
+TEST_F(Window, EveryControlSitsAtItsPlaceInTheClientArea) {
+    struct Placed {
+        QWidget* control;
+        QRect geometry;
+    };
+    for (const Placed& p : {Placed{form_->ToolBar1, {0, 0, 530, 29}}, Placed{form_->Image1, {8, 40, 361, 361}},
+                            Placed{form_->Label1, {392, 112, 13, 13}}, Placed{form_->Label2, {392, 144, 13, 13}},
+                            Placed{form_->Label3, {392, 200, 13, 13}}, Placed{form_->Label4, {392, 232, 13, 13}},
+                            Placed{form_->Edit1, {416, 112, 97, 21}}, Placed{form_->Edit2, {416, 136, 97, 21}},
+                            Placed{form_->Edit3, {416, 200, 97, 21}}, Placed{form_->Edit4, {416, 224, 97, 21}}}) {
+        EXPECT_EQ(p.control->parentWidget(), form_->ClientArea()) << p.control->metaObject()->className();
+        EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->metaObject()->className();
+        EXPECT_TRUE(p.control->isVisible());
+    }
+    EXPECT_EQ(form_->Label1->Caption(), "X1");
+    EXPECT_EQ(form_->Label2->Caption(), "Y1");
+    EXPECT_EQ(form_->Label3->Caption(), "X2");
+    EXPECT_EQ(form_->Label4->Caption(), "Y2");
+}
+
+TEST_F(Window, ToolButtonsStandAtTheirLeftEdgesWithTheirImages) {
+    struct Button {
+        TToolButton* button;
+        int left;
+        int image;
+    };
+    for (const Button& b : {Button{form_->ToolButton5, 0, 4}, Button{form_->ToolButton6, 23, 5},
+                            Button{form_->ToolButton1, 54, 0}, Button{form_->ToolButton2, 77, 1},
+                            Button{form_->ToolButton3, 100, 2}, Button{form_->ToolButton4, 123, 3}}) {
+        SCOPED_TRACE(b.left);
+        EXPECT_EQ(b.button->geometry(), QRect(b.left, 2, 23, 22));
+        EXPECT_EQ(b.button->ImageIndex, b.image);
+        EXPECT_FALSE(b.button->icon().isNull());
+        EXPECT_EQ(b.button->iconSize(), QSize(16, 16));
+        EXPECT_TRUE(b.button->text().isEmpty());
+        EXPECT_EQ(b.button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(b.button->autoRaise());  // raised, not flat
+        EXPECT_EQ(b.button->focusPolicy(), Qt::NoFocus);
+    }
+    EXPECT_EQ(form_->ToolButton7->Style, tbsSeparator);
+    EXPECT_EQ(form_->ToolButton7->geometry(), QRect(46, 2, 8, 22));
+    EXPECT_EQ(form_->ToolButton1->Hint, "Линия");
+    EXPECT_EQ(form_->ToolButton4->Hint, "Ластик");
+}
+
+TEST_F(Window, NoToolTipIsEverShown) {
+    EXPECT_FALSE(form_->ShowHint);
+    for (TToolButton* button : {form_->ToolButton1, form_->ToolButton2, form_->ToolButton3, form_->ToolButton4,
+                                form_->ToolButton5, form_->ToolButton6}) {
+        EXPECT_TRUE(button->toolTip().isEmpty());
+        const QPoint middle = button->rect().center();
+        QHelpEvent event(QEvent::ToolTip, middle, button->mapToGlobal(middle));
+        QCoreApplication::sendEvent(button, &event);
+        EXPECT_FALSE(QToolTip::isVisible());
+    }
+    // Even a control given a tip by mistake stays silent in this window.
+    form_->Edit1->setToolTip("tip");
+    QHelpEvent event(QEvent::ToolTip, {5, 5}, form_->Edit1->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(form_->Edit1, &event);
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST_F(Window, ImageListHoldsSixTransparentImagesOfWhatTheButtonsDo) {
+    ASSERT_EQ(form_->ImageList1->Count(), 6);
+    std::vector<QImage> images;
+    for (int i = 0; i < 6; ++i) {
+        const QImage image = form_->ImageList1->Image(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(16, 16)) << i;
+        EXPECT_TRUE(image.hasAlphaChannel()) << i;
+        EXPECT_EQ(qAlpha(image.pixel(0, 15)) + qAlpha(image.pixel(15, 15)) + qAlpha(image.pixel(0, 0)), 0) << i;
+        images.push_back(image);
+    }
+    const auto black = [](QRgb c) { return qAlpha(c) == 255 && qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; };
+    EXPECT_TRUE(black(images[0].pixel(2, 2)) && black(images[0].pixel(8, 8)) && black(images[0].pixel(13, 13)));
+    EXPECT_EQ(qAlpha(images[0].pixel(13, 2)), 0);  // a diagonal, not a block
+    EXPECT_TRUE(black(images[1].pixel(3, 3)) && black(images[1].pixel(12, 12)));  // filled square
+    EXPECT_TRUE(black(images[2].pixel(8, 8)) && !black(images[2].pixel(2, 2)));   // filled disc
+    const auto count = [](const QImage& image, auto is) {
+        int n = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) n += is(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto pale_grey_green = [](QRgb c) { return qAlpha(c) == 255 && qGreen(c) > qRed(c) && qRed(c) > 150; };
+    const auto yellow = [](QRgb c) { return qAlpha(c) == 255 && qRed(c) > 180 && qGreen(c) > 150 && qBlue(c) < 100; };
+    const auto green = [](QRgb c) { return qAlpha(c) == 255 && qGreen(c) > 120 && qRed(c) < 60 && qBlue(c) < 60; };
+    const auto light_blue = [](QRgb c) { return qAlpha(c) == 255 && qBlue(c) > 200 && qRed(c) < 180 && qRed(c) > 60; };
+    EXPECT_GT(count(images[3], pale_grey_green), 30);
+    EXPECT_GT(count(images[4], yellow), 20);
+    EXPECT_GT(count(images[4], green), 8);
+    EXPECT_GT(count(images[5], light_blue), 30);
+}
+
+TEST_F(Window, MenusCarryTheirCaptionsWithoutMnemonicsOrShortcuts) {
+    const QList<QAction*> top = menu_bar()->actions();
+    EXPECT_EQ(texts_of(top), (QStringList{"Файл", "Графические примитивы"}));
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(texts_of(form_->N1->SubMenu()->actions()), (QStringList{"Открыть", "Сохранить", "___________", "Выход"}));
+    EXPECT_EQ(texts_of(form_->N2->SubMenu()->actions()),
+              (QStringList{"Линия", "Закрашенный прямоугольник", "Закрашенная окружность", "Очистить"}));
+    for (TMenuItem* item : {form_->N1, form_->N2, form_->N3, form_->N4, form_->N5, form_->N6, form_->N7, form_->N8,
+                            form_->N9, form_->N10}) {
+        EXPECT_TRUE(item->Action()->shortcut().isEmpty()) << item->Caption().toStdString();
+        EXPECT_FALSE(item->Action()->text().contains('&')) << item->Caption().toStdString();
+    }
+    EXPECT_EQ(form_->N9->Caption(), QString(11, '_'));
+}
+
+TEST(MenuCaption, AnAmpersandShowsAsItselfNotAsAMnemonic) {
+    TMenuItem item(nullptr);
+    item.SetCaption("Save & quit");
+    EXPECT_EQ(item.Action()->text(), "Save && quit");
+    EXPECT_EQ(item.Caption(), "Save & quit");
+}
+
+TEST_F(Window, TheUnderscoreItemDoesNothing) {
+    const QImage before = form_->grab().toImage();
+    form_->N9->Action()->trigger();
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(form_->grab().toImage(), before);
+}
+
+TEST_F(Window, EveryCommandIsBoundToItsHandler) {
+    for (TMenuItem* item : {form_->N3, form_->N4, form_->N5, form_->N6, form_->N7, form_->N8, form_->N10})
+        EXPECT_TRUE(bool(item->OnClick)) << item->Caption().toStdString();
+    EXPECT_FALSE(bool(form_->N9->OnClick));
+    for (TToolButton* button : {form_->ToolButton1, form_->ToolButton2, form_->ToolButton3, form_->ToolButton4,
+                                form_->ToolButton5, form_->ToolButton6})
+        EXPECT_TRUE(bool(button->OnClick)) << button->ImageIndex;
+    EXPECT_TRUE(bool(form_->Image1->OnMouseDown));
+    EXPECT_TRUE(bool(form_->Image1->OnMouseUp));
+}
+
+TEST_F(Window, DrawingAreaStartsWithTheWhite361By361Picture) {
+    const gfx::TPicture& picture = form_->Image1->Picture();
+    ASSERT_TRUE(picture.is_bitmap());
+    EXPECT_EQ(picture.bitmap()->width(), 361);
+    EXPECT_EQ(picture.bitmap()->height(), 361);
+    EXPECT_EQ(picture.bitmap()->bits_per_pixel(), 8);
+    const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(361, 361));
+    for (int y = 0; y < 361; ++y)
+        for (int x = 0; x < 361; ++x) ASSERT_EQ(shown.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
+TEST_F(Window, SmallerPictureShowsAtTheTopLeftOnTheWindowBackground) {
+    gfx::TBitmap red(10, 5, 24);
+    red.fill(0xFF0000);
+    form_->Image1->SetPicture(gfx::TPicture(std::move(red)));
+    const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = form_->palette().color(QPalette::Window).rgb();
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(9, 4), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(10, 4), background);
+    EXPECT_EQ(shown.pixel(9, 5), background);
+    EXPECT_EQ(shown.pixel(360, 360), background);
+}
+
+TEST_F(Window, ChangedPixelsShowAfterTheirRectangleIsInvalidated) {
+    gfx::TBitmap& bitmap = form_->Image1->Picture().Bitmap();
+    bitmap.set_pixel(100, 200, 249);  // red in the initial colour table
+    form_->Image1->InvalidateRect({100, 200, 101, 201});
+    const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(100, 200), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(101, 200), qRgb(255, 255, 255));
+}
+
+TEST_F(Window, BackgroundIsButtonFaceAndFontIsSmallSansSerif) {
+    EXPECT_EQ(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
+    EXPECT_EQ(form_->font().pixelSize(), 11);
+    EXPECT_EQ(form_->Edit1->font().pixelSize(), 11);
+    EXPECT_EQ(form_->font().families().value(0), "MS Sans Serif");
+}
+
+TEST_F(Window, TabGoesThroughTheFourBoxesInOrder) {
+    std::vector<QWidget*> order;
+    QWidget* w = form_->Edit1;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisible()) order.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != form_->Edit1);
+    EXPECT_EQ(order, (std::vector<QWidget*>{form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4}));
+}
+
+TEST_F(Window, MaximisingWidensOnlyTheToolBar) {
+    form_->SetMaximized(true);
+    QCoreApplication::processEvents();
+    ASSERT_GT(form_->width(), 530);
+    EXPECT_EQ(form_->ToolBar1->geometry(), QRect(0, 0, form_->ClientArea()->width(), 29));
+    EXPECT_EQ(form_->Image1->geometry(), QRect(8, 40, 361, 361));
+    EXPECT_EQ(form_->Edit4->geometry(), QRect(416, 224, 97, 21));
+    EXPECT_EQ(form_->Label2->geometry(), QRect(392, 144, 13, 13));
+    form_->SetMaximized(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->ClientArea()->size(), QSize(530, 412));
+    EXPECT_EQ(form_->ToolBar1->width(), 530);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    TApplication application;
+    Application->Initialize();
+    return RUN_ALL_TESTS();
+}
