@@ -33,12 +33,19 @@ void Converter::emit_stretch_dib(const RectD& d, std::int32_t xs, std::int32_t y
 }
 
 // The destination of a bitmap record in WMF coordinates, keeping a mirroring's negative extent.
+// Bitmaps land on whole pixels of the picture, as they do on a device; the masks of a
+// transparent blit then line up with the picture they cut out.
 RectD Converter::dest_to_wmf(double x, double y, double w, double h) const {
+    RectD r;
     if (transform_.keeps_axes()) {
         const PointD a = to_wmf(x, y), b = to_wmf(x + w, y + h);
-        return {a.x, a.y, b.x, b.y};
+        r = {a.x, a.y, b.x, b.y};
+    } else {
+        r = box_to_wmf(x, y, x + w, y + h);
     }
-    return box_to_wmf(x, y, x + w, y + h);
+    const double unit = std::max(units_per_pixel_, 1e-9);
+    auto snap = [unit](double v) { return std::round(v / unit) * unit; };
+    return {snap(r.left), snap(r.top), snap(r.right), snap(r.bottom)};
 }
 
 void Converter::bitmap_record(std::uint32_t type, const Fields& f) {

@@ -55,6 +55,8 @@ struct EmfBrush {
     std::uint32_t hatch = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> dib;  // packed BITMAPINFO and bits
     std::uint16_t usage = 0;
+    bool monochrome = false;  // drawn in the text and background colours
+    std::uint32_t info_bytes = 0;  // of `dib`, the BITMAPINFO with its colour table
 };
 
 struct EmfFont {
@@ -101,7 +103,10 @@ struct WmfBrush {
     std::uint16_t hatch = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> dib;
     std::uint16_t usage = 0;
-    bool operator==(const WmfBrush&) const = default;
+    bool operator==(const WmfBrush& o) const {
+        return style == o.style && color == o.color && hatch == o.hatch && usage == o.usage &&
+               (dib == o.dib || (dib && o.dib && *dib == *o.dib));
+    }
 };
 using WmfFont = std::array<std::uint8_t, 50>;  // the 16-bit LOGFONT with a 32-byte face name
 
@@ -158,6 +163,7 @@ private:
     void use_font(const WmfFont& font);
     WmfPen wmf_pen() const;
     WmfBrush wmf_brush(const EmfBrush& brush) const;
+    std::shared_ptr<const std::vector<std::uint8_t>> coloured_monochrome(const EmfBrush& brush) const;
     WmfFont wmf_font() const;
     void set_value(int& held, int wanted, WmfFunction function);
     void set_color(std::uint32_t& held, std::uint32_t wanted, WmfFunction function);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/byte_source.h"
 #include "platform/graphics/emf_records.h"
 #include "platform/graphics/emf_to_wmf_converter.h"
 #include "platform/graphics/wmf_text_encoding.h"
@@ -13,6 +14,7 @@ constexpr std::uint32_t kPsGeometric = 0x00010000;
 constexpr std::uint16_t kPsNull = 5;
 constexpr std::uint16_t kPsUserStyle = 7;
 constexpr std::uint16_t kPsAlternate = 8;
+constexpr std::uint16_t kPsDash = 1;
 constexpr std::uint16_t kPsDot = 2;
 constexpr std::uint32_t kBsSolid = 0, kBsNull = 1, kBsHatched = 2, kBsPattern = 3, kBsDibPattern = 5,
                         kBsDibPatternPt = 6;
@@ -54,6 +56,28 @@ void put16(std::uint8_t* p, std::int32_t v) {
 
 }  // namespace
 
+// A monochrome pattern takes its colours from the DC where it is used: 0 bits the text colour,
+// 1 bits the background colour. A Windows metafile brush carries them in its colour table.
+std::shared_ptr<const std::vector<std::uint8_t>> Converter::coloured_monochrome(const EmfBrush& brush) const {
+    constexpr std::size_t kInfoHeader = 40;
+    const std::vector<std::uint8_t>& dib = *brush.dib;
+    const std::size_t info = std::min<std::size_t>(brush.info_bytes, dib.size());
+    const std::uint32_t header = info >= 4 ? le32(dib.data()) : 0;
+    if (header < kInfoHeader || header > info || le16(dib.data() + 14) != 1) return brush.dib;
+    // The colour table, if the file has one, is replaced.
+    auto out = std::make_shared<std::vector<std::uint8_t>>(dib.begin(), dib.begin() + header);
+    (*out)[32] = 2;
+    (*out)[33] = (*out)[34] = (*out)[35] = 0;
+    for (std::uint32_t c : {dc_.text_color, dc_.bk_color}) {
+        out->push_back(std::uint8_t(c >> 16));  // RGBQUAD: blue, green, red, reserved
+        out->push_back(std::uint8_t(c >> 8));
+        out->push_back(std::uint8_t(c));
+        out->push_back(0);
+    }
+    out->insert(out->end(), dib.begin() + std::ptrdiff_t(info), dib.end());
+    return out;
+}
+
 void Converter::object_record(std::uint32_t type, const Fields& f) {
     switch (type) {
         case kEmrCreatePen: {
@@ -72,7 +96,8 @@ void Converter::object_record(std::uint32_t type, const Fields& f) {
             break;
         case kEmrCreateMonoBrush:
         case kEmrCreateDibPatternBrushPt:
-            objects_[f.u32(8)] = EmfBrush{kBsDibPatternPt, 0, 0, packed_dib(f, 16, 24), std::uint16_t(f.u32(12))};
+            objects_[f.u32(8)] = EmfBrush{kBsDibPatternPt, 0, 0, packed_dib(f, 16, 24), std::uint16_t(f.u32(12)),
+                                          type == kEmrCreateMonoBrush, f.u32(20)};
             break;
         case kEmrExtCreateFontIndirectW: {
             EmfFont font;
@@ -115,7 +140,7 @@ WmfPen Converter::wmf_pen() const {
     const EmfPen& p = dc_.pen;
     std::uint16_t style = std::uint16_t(p.style & 0xFFFF);
     const std::uint16_t kind = style & 0xF;
-    if (kind == kPsUserStyle) style = std::uint16_t(style & ~0xF);
+    if (kind == kPsUserStyle) style = std::uint16_t((style & ~0xF) | kPsDash);
     if (kind == kPsAlternate) style = std::uint16_t((style & ~0xF) | kPsDot);
     std::int16_t width = 0;
     if (!p.cosmetic && p.width > 0) {
@@ -132,6 +157,7 @@ WmfBrush Converter::wmf_brush(const EmfBrush& b) const {
         case kBsPattern:
         case kBsDibPattern:
         case kBsDibPatternPt:
+            if (b.dib && b.monochrome) return {std::uint16_t(kBsDibPatternPt), 0, 0, coloured_monochrome(b), 0};
             if (b.dib) return {std::uint16_t(kBsDibPatternPt), 0, 0, b.dib, b.usage};
             return {std::uint16_t(kBsSolid), b.color, 0, nullptr, 0};
         default: return {std::uint16_t(kBsSolid), b.color, 0, nullptr, 0};
