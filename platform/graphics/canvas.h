@@ -19,6 +19,11 @@ struct TBrush {
     TBrushStyle Style = bsSolid;
 };
 
+struct TPoint {
+    int x = 0, y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
 // Pixel rectangle [left, right) x [top, bottom).
 struct TRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -34,6 +39,9 @@ public:
 
     TPen Pen;
     TBrush Brush;
+
+    // The current position that LineTo draws from.
+    TPoint PenPos() const { return {pen_x_, pen_y_}; }
 
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
