@@ -19,6 +19,12 @@ int usage(const char* call) {
     return 2;
 }
 
+// stderr carries only the editor's error text: Qt's own notes (such as a missing runtime folder on
+// the offscreen platform) are dropped; its critical and fatal messages still show.
+void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
 // Metafile playback may draw text, which needs a running GUI application; without a display it
 // runs on the offscreen platform. Made once, only for metafiles, and kept until the process ends.
 void prepare_for(const std::string& name) {
@@ -26,6 +32,7 @@ void prepare_for(const std::string& name) {
     if (picture_files::kind_of_extension(picture_files::file_extension(name)) != PictureKind::metafile) return;
     if (QGuiApplication::instance()) return;
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quiet_qt_messages);
     static int argc = 1;
     static char name_arg[] = "pictool";
     static char* argv[] = {name_arg, nullptr};
