@@ -1,5 +1,32 @@
 #include "picture_files/file_commands.h"
 
-void open_picture(TImage&, TOpenDialog&) {}
-void save_picture_as(TImage&, TSaveDialog&) {}
-void reload_background(TImage&) {}
+#include "picture_files/picture_io.h"
+#include "platform/widgets/file_dialog.h"
+#include "platform/widgets/image.h"
+
+namespace {
+
+constexpr const char* kBackgroundFile = "fon.bmp";
+
+}  // namespace
+
+// The new picture is built whole by load_picture; only then does it replace the shown one, so a
+// failed load leaves the drawing as it was.
+
+void open_picture(TImage& image, TOpenDialog& dialog)
+{
+    // A cancelled dialog still loads: from the name confirmed earlier, or the empty name.
+    dialog.Execute();
+    image.SetPicture(picture_files::load_picture(dialog.FileName));
+}
+
+void save_picture_as(TImage& image, TSaveDialog& dialog)
+{
+    if (dialog.Execute())
+        picture_files::save_picture(image.Picture(), dialog.FileName);
+}
+
+void reload_background(TImage& image)
+{
+    image.SetPicture(picture_files::load_picture(kBackgroundFile));
+}
