@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/graphics/byte_source.h"
+#include "platform/graphics/errors.h"
+#include "platform/graphics/metafile_file.h"
+#include "platform/graphics/wmf_writer.h"
+#include "metafile_test_files.h"
+
+using namespace gfx;
+using namespace metafile_test;
+
+namespace {
+
+TMetafile read(const std::vector<std::uint8_t>& bytes) {
+    MemorySource source(bytes);
+    return read_metafile(source);
+}
+
+struct Meta {
+    std::uint16_t function;
+    std::vector<std::int16_t> words;  // the parameters as 16-bit words
+    std::vector<std::uint8_t> bytes;  // the same parameters as bytes
+};
+
+// The records of a placeable metafile after its two headers, EOF excluded.
+std::vector<Meta> records_of(const std::vector<std::uint8_t>& wmf) {
+    std::vector<Meta> out;
+    std::size_t at = 40;
+    while (at + 6 <= wmf.size()) {
+        const std::size_t size = std::size_t(le32(&wmf[at])) * 2;
+        const std::uint16_t function = le16(&wmf[at + 4]);
+        if (function == 0 || size < 6 || at + size > wmf.size()) break;
+        Meta m{function, {}, {wmf.begin() + std::ptrdiff_t(at + 6), wmf.begin() + std::ptrdiff_t(at + size)}};
+        for (std::size_t i = at + 6; i + 1 < at + size; i += 2) m.words.push_back(le16s(&wmf[i]));
+        out.push_back(std::move(m));
+        at += size;
+    }
+    return out;
+}
+
+std::vector<Meta> with_function(const std::vector<Meta>& all, std::uint16_t function) {
+    std::vector<Meta> out;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(out), [&](const Meta& m) { return m.function == function; });
+    return out;
+}
+
+// A device of 960 x 480 pixels over 254 x 127 mm: 96 pixels per inch both ways, so that EMF
+// logical units in MM_TEXT are the shown picture's pixels.
+Bytes emf_96dpi(std::int32_t frame_right, std::int32_t frame_bottom) {
+    Bytes b = emf_header(0, 0, frame_right, frame_bottom);
+    b.set32(72, 960);
+    b.set32(76, 480);
+    b.set32(80, 254);
+    b.set32(84, 127);
+    return b;
+}
+
+std::vector<std::uint8_t> utf16_font(std::uint32_t handle, std::int32_t height, std::uint8_t charset, const char16_t* face) {
+    Bytes b;
+    b.u32(82).u32(12 + 92);                // EMR_EXTCREATEFONTINDIRECTW, size with a plain LOGFONTW
+    b.u32(handle);                         // ihFont
+    b.s32(height).s32(0).s32(0).s32(0);    // lfHeight, lfWidth, lfEscapement, lfOrientation
+    b.s32(400);                            // lfWeight
+    b.u8(0).u8(0).u8(0).u8(charset);       // italic, underline, strike-out, charset
+    b.u8(0).u8(0).u8(0).u8(0);             // precisions, quality, pitch and family
+    for (int i = 0; i < 32; ++i) b.u16(i < int(std::char_traits<char16_t>::length(face)) ? face[i] : 0);
+    return b.v;
+}
+
+// EMR_EXTTEXTOUTW at (x, y) with one advance per character.
+std::vector<std::uint8_t> text_out(std::int32_t x, std::int32_t y, std::u16string text, std::vector<std::int32_t> dx) {
+    const std::uint32_t string_at = 76;
+    const std::uint32_t dx_at = string_at + std::uint32_t((text.size() * 2 + 3) / 4 * 4);
+    Bytes b;
+    b.u32(84).u32(dx_at + std::uint32_t(dx.size() * 4));  // EMR_EXTTEXTOUTW, size
+    b.s32(0).s32(0).s32(-1).s32(-1);                       // rclBounds
+    b.u32(1).u32(0).u32(0);                                // iGraphicsMode, exScale, eyScale
+    b.s32(x).s32(y);                                       // ptlReference
+    b.u32(std::uint32_t(text.size())).u32(string_at);      // nChars, offString
+    b.u32(0).s32(0).s32(0).s32(-1).s32(-1);                // fOptions, rcl
+    b.u32(dx_at);                                          // offDx
+    for (char16_t c : text) b.u16(c);
+    while (b.v.size() < dx_at) b.u8(0);
+    for (std::int32_t d : dx) b.s32(d);
+    return b.v;
+}
+
+// The WMF units per pixel the converter picks for a picture whose larger side is `pixels`.
+int units_per_pixel(int pixels) { return 16383 / pixels; }
+
+}  // namespace
+
+TEST(MetafileWrite, KeptKindIsWrittenBackByteForByte) {
+    Bytes w = placeable_wmf(0, 0, 100, 50, 96);
+    w.append(meta(0x041B, {40, 90, 10, 10}));  // META_RECTANGLE
+    w.append(meta_eof());
+    w.append({0xAB, 0xCD});  // trailing bytes after EOF stay too
+    const TMetafile wmf = read(w.v);
+    EXPECT_EQ(write_metafile(wmf, true), w.v);
+    // Saved under any other name, a placeable metafile stays one.
+    EXPECT_EQ(write_metafile(wmf, false), w.v);
+
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(43, {1, 2, 30, 40}));  // EMR_RECTANGLE
+    e.append(emr_eof());
+    auto emf_bytes = finish_emf(e, 3);
+    emf_bytes.push_back(0x77);
+    EXPECT_EQ(write_metafile(read(emf_bytes), false), emf_bytes);
+}
+
+TEST(MetafileWrite, EmfWithRectangleAndTextBecomesPlaceableWmfOfTheSameSize) {
+    Bytes e = emf_96dpi(2540, 1270);  // 96 x 48 pixels
+    e.append(emr(39, {1, 0, 0x0000FF, 0}));  // EMR_CREATEBRUSHINDIRECT 1: solid red
+    e.append(emr(37, {1}));                  // EMR_SELECTOBJECT 1
+    e.append(emr(43, {10, 10, 50, 30}));     // EMR_RECTANGLE
+    e.append(utf16_font(2, -12, 204, u"Arial"));
+    e.append(emr(37, {2}));
+    e.append(text_out(20, 15, u"\u0414\u0430!", {7, 8, 9}));  // "Да!" in a Cyrillic font
+    e.append(emr_eof());
+    const TMetafile emf = read(finish_emf(e, 8));
+    ASSERT_EQ(emf.width, 96);
+    ASSERT_EQ(emf.height, 48);
+
+    const std::vector<std::uint8_t> wmf_bytes = write_metafile(emf, true);
+    const TMetafile wmf = read(wmf_bytes);  // key, checksum and record chain accepted
+    EXPECT_EQ(wmf.kind, MetafileKind::placeable_wmf);
+    EXPECT_EQ(wmf.width, 96);
+    EXPECT_EQ(wmf.height, 48);
+
+    const int k = units_per_pixel(96);
+    const auto records = records_of(wmf_bytes);
+    const auto rects = with_function(records, kMetaRectangle);
+    ASSERT_EQ(rects.size(), 1u);
+    // bottom, right, top, left
+    EXPECT_EQ(rects[0].words, (std::vector<std::int16_t>{std::int16_t(30 * k), std::int16_t(50 * k),
+                                                          std::int16_t(10 * k), std::int16_t(10 * k)}));
+    const auto brushes = with_function(records, kMetaCreateBrushIndirect);
+    ASSERT_EQ(brushes.size(), 1u);
+    EXPECT_EQ(brushes[0].words[0], 0);     // BS_SOLID
+    EXPECT_EQ(brushes[0].words[1], 0xFF);  // red
+
+    const auto fonts = with_function(records, kMetaCreateFontIndirect);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].words[0], -12 * k);  // lfHeight in WMF units
+    EXPECT_EQ(fonts[0].bytes[13], 204);     // lfCharSet
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fonts[0].bytes[18])), "Arial");
+
+    const auto texts = with_function(records, kMetaExtTextOut);
+    ASSERT_EQ(texts.size(), 1u);
+    const Meta& t = texts[0];
+    EXPECT_EQ(t.words[0], 15 * k);  // y
+    EXPECT_EQ(t.words[1], 20 * k);  // x
+    EXPECT_EQ(t.words[2], 3);       // bytes of text
+    EXPECT_EQ(t.words[3], 0);       // no rectangle
+    // Windows-1251: De, a; then the string's pad byte and the advances.
+    EXPECT_EQ(std::vector<std::uint8_t>(t.bytes.begin() + 8, t.bytes.begin() + 11),
+              (std::vector<std::uint8_t>{0xC4, 0xE0, '!'}));
+    EXPECT_EQ(std::vector<std::int16_t>(t.words.begin() + 6, t.words.end()),
+              (std::vector<std::int16_t>{std::int16_t(7 * k), std::int16_t(8 * k), std::int16_t(9 * k)}));
+}
+
+TEST(MetafileWrite, WorldTransformIsAppliedToCoordinates) {
+    Bytes e = emf_96dpi(2540, 2540);
+    // EMR_SETWORLDTRANSFORM: scale 2, move by (5, 6). XFORM floats: 2.0 = 0x40000000.
+    Bytes xf;
+    xf.u32(35).u32(32).u32(0x40000000).u32(0).u32(0).u32(0x40000000).u32(0x40A00000).u32(0x40C00000);
+    e.append(xf.v);
+    e.append(emr(43, {1, 2, 11, 12}));
+    // Turned by 90 degrees a rectangle is no longer one the WMF can draw as such: a polygon.
+    Bytes turn;
+    turn.u32(35).u32(32).u32(0).u32(0x3F800000).u32(0xBF800000).u32(0).u32(0x42C80000).u32(0);
+    e.append(turn.v);
+    e.append(emr(43, {0, 0, 10, 20}));
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 5)), true));
+    const int k = units_per_pixel(96);
+    const auto rects = with_function(records, kMetaRectangle);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].words, (std::vector<std::int16_t>{std::int16_t(30 * k), std::int16_t(27 * k),
+                                                          std::int16_t(10 * k), std::int16_t(7 * k)}));
+    const auto polygons = with_function(records, kMetaPolygon);
+    ASSERT_EQ(polygons.size(), 1u);
+    // (x, y) -> (100 - y, x): the corner (10, 0) lands at (100, 10).
+    EXPECT_EQ(polygons[0].words[0], 4);
+    EXPECT_EQ(polygons[0].words[3], 100 * k);
+    EXPECT_EQ(polygons[0].words[4], 10 * k);
+}
+
+TEST(MetafileWrite, ClipIsDroppedWhenTheEmfResetsIt) {
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(30, {0, 0, 40, 40}));      // EMR_INTERSECTCLIPRECT
+    e.append(emr(43, {1, 1, 60, 60}));
+    e.append(emr(75, {0, 5}));              // EMR_EXTSELECTCLIPRGN, no region, RGN_COPY: no clip
+    e.append(emr(43, {2, 2, 70, 70}));
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 6)), true));
+    std::vector<std::uint16_t> order;
+    for (const Meta& m : records)
+        if (m.function == kMetaSaveDc || m.function == kMetaRestoreDc || m.function == kMetaIntersectClipRect ||
+            m.function == kMetaRectangle)
+            order.push_back(m.function);
+    EXPECT_EQ(order, (std::vector<std::uint16_t>{kMetaSaveDc, kMetaIntersectClipRect, kMetaRectangle, kMetaRestoreDc,
+                                                 kMetaRectangle}));
+}
+
+TEST(MetafileWrite, ObjectsTakeTheLowestFreeSlot) {
+    WmfWriter w;
+    const std::uint8_t pen[10] = {};
+    EXPECT_EQ(w.create_object(kMetaCreatePenIndirect, pen), 0);
+    EXPECT_EQ(w.create_object(kMetaCreatePenIndirect, pen), 1);
+    EXPECT_EQ(w.create_object(kMetaCreatePenIndirect, pen), 2);
+    w.delete_object(1);
+    EXPECT_EQ(w.create_object(kMetaCreatePenIndirect, pen), 1);
+    EXPECT_EQ(w.create_object(kMetaCreatePenIndirect, pen), 3);
+    const auto file = w.finish({0, 0, 10, 10}, 96);
+    EXPECT_EQ(le16(&file[22 + 10]), 4);  // NumberOfObjects: the table's size
+    EXPECT_EQ(le32(&file[22 + 6]) * 2, file.size() - 22);  // Size in words, placeable header excluded
+    EXPECT_EQ(le32(&file[22 + 12]), 8u);  // MaxRecord: a pen record's words
+}
+
+TEST(MetafileWrite, EmfObjectIndicesMapToWmfSlots) {
+    // Pens 7 and 3 in the EMF's numbering; the WMF selects each new pen, then deletes the old one.
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(38, {7, 0, 1, 0, 0x00FF00}));  // EMR_CREATEPEN 7: green
+    e.append(emr(38, {3, 0, 1, 0, 0xFF0000}));  // EMR_CREATEPEN 3: blue
+    e.append(emr(37, {7}));
+    e.append(emr(54, {10, 10}));                // EMR_LINETO
+    e.append(emr(37, {3}));
+    e.append(emr(54, {20, 20}));
+    e.append(emr(40, {7}));                     // EMR_DELETEOBJECT 7
+    e.append(emr(37, {7}));                     // a deleted object: nothing to select
+    e.append(emr(54, {30, 30}));
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 11)), true));
+    const auto pens = with_function(records, kMetaCreatePenIndirect);
+    ASSERT_EQ(pens.size(), 2u);
+    EXPECT_EQ(std::uint16_t(pens[0].words[3]), 0xFF00);  // green first
+    EXPECT_EQ(pens[1].words[4], 0x00FF);  // then blue (high word of 0x00FF0000)
+    const auto selects = with_function(records, kMetaSelectObject);
+    ASSERT_EQ(selects.size(), 2u);
+    EXPECT_EQ(selects[0].words[0], 0);
+    EXPECT_EQ(selects[1].words[0], 1);
+}
+
+TEST(MetafileWrite, DamagedRecordsAreLeftOutWithoutHarm) {
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(87, {0, 0, 0, 0, -1}));              // EMR_POLYLINE16 claiming 2^32 - 1 points
+    e.append(emr(81, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 40, 0, 0}));  // EMR_STRETCHDIBITS, BITMAPINFO outside
+    e.append(emr(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 50000, 76}));            // EMR_EXTTEXTOUTW, string outside
+    e.append(emr(43, {1, 1, 5, 5}));
+    e.append(emr_eof());
+    const auto bytes = write_metafile(read(finish_emf(e, 6)), true);
+    const auto records = records_of(bytes);
+    EXPECT_EQ(with_function(records, kMetaRectangle).size(), 1u);
+    EXPECT_EQ(records.size(), 4u);  // map mode, window origin and extent, the rectangle
+}
