@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics/color.h"
+#include "platform/graphics/pixel_memory.h"
 
 namespace gfx {
 
@@ -45,6 +46,8 @@ struct UninitAllocator : std::allocator<T> {
     UninitAllocator() = default;
     template <class U>
     UninitAllocator(const UninitAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_pixel_memory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { free_pixel_memory(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/graphics/bmp.h"
+#include "platform/graphics/pixel_memory.h"
 
 namespace gfx {
 
@@ -44,6 +45,7 @@ std::vector<std::uint8_t> write_bmp(const TBitmap& bitmap) {
     // The headers are built in place; the rows are appended without being zeroed first.
     std::vector<std::uint8_t> out;
     out.reserve(pixel_offset + pixel_bytes);
+    advise_huge_pages(out.data(), out.capacity());
     out.resize(pixel_offset);
     std::uint8_t* p = out.data();
     p[0] = 'B';
