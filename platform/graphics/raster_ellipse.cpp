@@ -1,6 +1,7 @@
 #include "platform/graphics/raster_ellipse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/graphics/raster_stroke.h"
@@ -69,11 +70,45 @@ std::vector<Point64> trace_ring(const EllipseGrid& g) {
 
 }  // namespace
 
+namespace {
+
+// Boxes whose traced quarter would have more points than this are not traced point by point:
+// only the rows inside the bitmap are worked out, each on its own (see huge_ellipse_rows).
+constexpr std::int64_t kMaxTracedAxes = std::int64_t(1) << 18;
+
+bool traceable(const EllipseGrid& g) { return g.A + g.B <= kMaxTracedAxes; }
+
+// For a box too large to trace: each row of the bitmap that meets the ellipse, with the
+// half-width of the curve in half pixels there (X of the right half) and at the row's outer edge.
+template <class Row>
+void huge_ellipse_rows(const SpanPainter& painter, const EllipseGrid& g, std::int64_t pad, Row row) {
+    const long double A = (long double)g.A, B = (long double)g.B;
+    auto half_width = [&](long double Y) -> long double {
+        if (Y >= B) return 0;
+        return A * std::sqrt(1.0L - (Y / B) * (Y / B));
+    };
+    const std::int64_t first = std::max<std::int64_t>(-pad, (g.cy2 - g.B) / 2);
+    const std::int64_t last = std::min<std::int64_t>(painter.height() + pad, (g.cy2 + g.B) / 2 + 1);
+    for (std::int64_t y = first; y < last; ++y) {
+        const long double Y = std::fabs((long double)(g.cy2 - 2 * y));
+        const long double inner = half_width(Y), outer = half_width(std::min(B, Y + 1));
+        row(y, std::int64_t(std::llround(inner)), std::int64_t(std::llround(outer)));
+    }
+}
+
+}  // namespace
+
 void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
                       std::int64_t bottom, bool with_outline) {
     if (right <= left || bottom <= top) return;
     const std::int64_t inset = with_outline ? 0 : 1;
     const EllipseGrid g = ellipse_grid(left, top, right, bottom);
+    if (!traceable(g)) {
+        huge_ellipse_rows(painter, g, 0, [&](std::int64_t y, std::int64_t inner, std::int64_t) {
+            painter.span(y, (g.cx2 - inner) / 2 + inset, (g.cx2 + inner) / 2 + 1 - inset);
+        });
+        return;
+    }
     const std::vector<Point64> q = trace_quarter(g);
     // The widest point of each row of the quarter.
     for (std::size_t i = 0; i < q.size(); ++i) {
@@ -87,8 +122,25 @@ void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top,
 void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
                          std::int64_t bottom, int width) {
     if (right <= left || bottom <= top) return;
-    const std::vector<Point64> ring = trace_ring(ellipse_grid(left, top, right, bottom));
-    draw_polyline(painter, ring, true, width);
+    const EllipseGrid g = ellipse_grid(left, top, right, bottom);
+    if (traceable(g)) {
+        draw_polyline(painter, trace_ring(g), true, width);
+        return;
+    }
+    // Every outline pixel of the visible rows, each with the pen's blob.
+    const std::int64_t pad = width + 2;
+    huge_ellipse_rows(painter, g, pad, [&](std::int64_t y, std::int64_t inner, std::int64_t outer) {
+        for (int side : {-1, 1}) {
+            std::int64_t a = (g.cx2 + side * inner) / 2, b = (g.cx2 + side * outer) / 2;
+            if (a > b) std::swap(a, b);
+            a = std::max(a, -pad);
+            b = std::min(b, painter.width() + pad);
+            for (std::int64_t x = a; x <= b; ++x) {
+                if (width <= 1) painter.pixel(x, y);
+                else draw_pen_dot(painter, {x, y}, width);
+            }
+        }
+    });
 }
 
 }  // namespace gfx

@@ -128,8 +128,21 @@ void draw_polyline(SpanPainter& painter, std::span<const Point64> points, bool c
         for (std::size_t i = 0; i < segments; ++i) draw_thin_line(painter, points[i], points[(i + 1) % n]);
         return;
     }
-    for (std::size_t i = 0; i < segments; ++i) draw_wide_segment_body(painter, points[i], points[(i + 1) % n], width);
-    for (const Point64& p : points) draw_pen_dot(painter, p, width);
+    // Parts wholly outside the bitmap are skipped before any work (an ellipse far larger than
+    // the bitmap has most of its points there).
+    const std::int64_t reach = width + 2;
+    auto outside = [&](const Point64& a, const Point64& b) {
+        return (a.x < -reach && b.x < -reach) || (a.y < -reach && b.y < -reach) ||
+               (a.x >= painter.width() + reach && b.x >= painter.width() + reach) ||
+               (a.y >= painter.height() + reach && b.y >= painter.height() + reach);
+    };
+    for (std::size_t i = 0; i < segments; ++i) {
+        const Point64& a = points[i];
+        const Point64& b = points[(i + 1) % n];
+        if (!outside(a, b)) draw_wide_segment_body(painter, a, b, width);
+    }
+    for (const Point64& p : points)
+        if (!outside(p, p)) draw_pen_dot(painter, p, width);
 }
 
 }  // namespace gfx
