@@ -52,8 +52,9 @@ IconImage decode_png_image(const ByteSource& source, const IconDirEntry& entry) 
     return image;
 }
 
+// Whether a 32-bit image uses its top byte as alpha: some pixel's is not 0.
 bool has_alpha(const TBitmap& bitmap) {
-    if (bitmap.bits_per_pixel() != 32) return false;
+    if (bitmap.bits_per_pixel() != 32 || bitmap.masks() != default_bit_fields(32)) return false;
     for (int y = 0; y < bitmap.height(); ++y)
         for (int x = 0; x < bitmap.width(); ++x)
             if (bitmap.pixel(x, y) >> 24) return true;
