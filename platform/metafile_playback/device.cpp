@@ -50,6 +50,19 @@ double arc_angle(QPointF center, QPointF p, double rx, double ry) {
     return std::atan2(-dy, dx) * 180 / M_PI;
 }
 
+// Appends a path's lines and curves after its first point to `to`, as one figure.
+void append_elements(QPainterPath& to, const QPainterPath& from) {
+    for (int i = 1; i < from.elementCount(); ++i) {
+        const QPainterPath::Element e = from.elementAt(i);
+        if (e.isCurveTo() && i + 2 < from.elementCount()) {
+            to.cubicTo(e, from.elementAt(i + 1), from.elementAt(i + 2));
+            i += 2;
+        } else {
+            to.lineTo(e);
+        }
+    }
+}
+
 bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
 }  // namespace
@@ -113,8 +126,8 @@ const QTransform& Device::logical_to_output() {
     const DcState& s = state_;
     double sx = 1, sy = 1;
     auto fixed = [&](double mm) {
-        sx = mm * setup_.device_pixels_per_mm_x;
-        sy = -mm * setup_.device_pixels_per_mm_y;
+        sx = mm * setup_.pixels_per_mm;
+        sy = -mm * setup_.pixels_per_mm;
     };
     switch (s.map_mode) {
     case MM_LOMETRIC: fixed(kLoMetricMm); break;
@@ -394,11 +407,17 @@ void Device::move_to(QPointF p) {
     if (in_path_) path_.moveTo(logical_to_output().map(p));
 }
 
+void Device::continue_figure() {
+    // The "...To" calls extend the open figure from the current position; a figure that ended
+    // elsewhere (or none) gets a new start there.
+    const QPointF at = logical_to_output().map(state_.position);
+    if (path_.elementCount() == 0 || path_.currentPosition() != at) path_.moveTo(at);
+}
+
 void Device::line_segment_to(QPointF p) {
     if (in_path_) {
-        const QPointF out = logical_to_output().map(p);
-        if (path_.elementCount() == 0) path_.moveTo(logical_to_output().map(state_.position));
-        path_.lineTo(out);
+        continue_figure();
+        path_.lineTo(logical_to_output().map(p));
     }
     state_.position = p;
 }
@@ -483,25 +502,26 @@ void Device::poly_bezier(const QPolygonF& points) {
 void Device::poly_bezier_to(const QPolygonF& points) {
     if (points.size() < 3) return;
     const QTransform& m = logical_to_output();
-    QPainterPath p;
-    p.moveTo(m.map(state_.position));
+    QPainterPath own;
+    QPainterPath& p = in_path_ ? path_ : own;
+    if (in_path_)
+        continue_figure();
+    else
+        p.moveTo(m.map(state_.position));
     for (qsizetype i = 0; i + 2 < points.size(); i += 3)
         p.cubicTo(m.map(points[i]), m.map(points[i + 1]), m.map(points[i + 2]));
     state_.position = points[points.size() - 1 - (points.size() % 3)];
-    if (in_path_) {
-        if (path_.elementCount() == 0)
-            path_ = p;
-        else
-            path_.connectPath(p);
-        return;
-    }
-    draw(p, false, true);
+    if (!in_path_) draw(p, false, true);
 }
 
 void Device::poly_draw(const QPolygonF& points, std::span<const std::uint8_t> types) {
     const QTransform& m = logical_to_output();
-    QPainterPath p;
-    p.moveTo(m.map(state_.position));
+    QPainterPath own;
+    QPainterPath& p = in_path_ ? path_ : own;
+    if (in_path_)
+        continue_figure();
+    else
+        p.moveTo(m.map(state_.position));
     const qsizetype n = std::min<qsizetype>(points.size(), qsizetype(types.size()));
     for (qsizetype i = 0; i < n; ++i) {
         const std::uint8_t t = types[std::size_t(i)];
@@ -520,11 +540,7 @@ void Device::poly_draw(const QPolygonF& points, std::span<const std::uint8_t> ty
         if (t & PT_CLOSEFIGURE) p.closeSubpath();
         state_.position = points[std::min(i, n - 1)];
     }
-    if (in_path_) {
-        path_.addPath(p);
-        return;
-    }
-    draw(p, false, true);
+    if (!in_path_) draw(p, false, true);
 }
 
 QRectF Device::figure_box(const QRectF& box) {
@@ -581,7 +597,8 @@ QPainterPath Device::arc_path(ArcKind kind, const QRectF& box_in, QPointF start,
     case ArcKind::arc: p = arc; break;
     case ArcKind::arc_to:
         p.moveTo(state_.position);
-        p.connectPath(arc);
+        p.lineTo(arc.elementAt(0));
+        append_elements(p, arc);
         break;
     case ArcKind::chord:
         p = arc;
@@ -589,7 +606,8 @@ QPainterPath Device::arc_path(ArcKind kind, const QRectF& box_in, QPointF start,
         break;
     case ArcKind::pie:
         p.moveTo(c);
-        p.connectPath(arc);
+        p.lineTo(arc.elementAt(0));
+        append_elements(p, arc);
         p.closeSubpath();
         break;
     }
@@ -602,10 +620,21 @@ void Device::arc(ArcKind kind, const QRectF& box, QPointF start, QPointF end) {
     const QPainterPath out = to_output(p);
     if (kind == ArcKind::arc || kind == ArcKind::arc_to) {
         if (in_path_) {
-            if (kind == ArcKind::arc_to && path_.elementCount() > 0)
-                path_.connectPath(out);
-            else
+            if (kind == ArcKind::arc_to) {
+                // The arc's own start follows on from the current position with a line.
+                continue_figure();
+                for (int i = 1; i < out.elementCount(); ++i) {
+                    const QPainterPath::Element e = out.elementAt(i);
+                    if (e.isLineTo()) {
+                        path_.lineTo(e);
+                    } else if (e.isCurveTo() && i + 2 < out.elementCount()) {
+                        path_.cubicTo(e, out.elementAt(i + 1), out.elementAt(i + 2));
+                        i += 2;
+                    }
+                }
+            } else {
                 path_.addPath(out);
+            }
             return;
         }
         draw(out, false, true);
@@ -622,7 +651,8 @@ void Device::angle_arc(QPointF center, double radius, double start_deg, double s
     QPainterPath arc;
     arc.arcMoveTo(box, start_deg);
     arc.arcTo(box, start_deg, std::clamp(sweep_deg, -3600.0, 3600.0));
-    p.connectPath(arc);
+    p.lineTo(arc.elementAt(0));
+    append_elements(p, arc);
     state_.position = p.currentPosition();
     const QPainterPath out = to_output(p);
     if (in_path_) {

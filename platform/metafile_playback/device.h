@@ -42,8 +42,9 @@ struct TextRun {
 // output itself for a Windows metafile) lies on the output image.
 struct DeviceSetup {
     QTransform device_to_output;
-    double device_pixels_per_mm_x = 96 / 25.4;
-    double device_pixels_per_mm_y = 96 / 25.4;
+    // The fixed mapping modes (MM_LOMETRIC .. MM_TWIPS) measure with the resolution of the device
+    // played on, a 96 dpi display, not with the reference device of the recording.
+    double pixels_per_mm = 96 / 25.4;
 };
 
 // A device context playing onto an image: the state the records change and the drawing calls they
@@ -143,6 +144,7 @@ private:
     void add_clip(const QRegion& region, int mode);
     QRegion output_region(const QPainterPath& output) const;
     void line_segment_to(QPointF logical);
+    void continue_figure();
 
     QImage& target_;
     QPainter painter_;

@@ -646,15 +646,16 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
 void play_emf(const gfx::TMetafile& metafile, QImage& target) {
     const gfx::EmfHeader& h = metafile.emf;
     DeviceSetup setup;
+    double per_mm_x = setup.pixels_per_mm, per_mm_y = setup.pixels_per_mm;
     if (h.device_width_px > 0 && h.device_height_px > 0 && h.device_width_mm > 0 && h.device_height_mm > 0) {
-        setup.device_pixels_per_mm_x = double(h.device_width_px) / h.device_width_mm;
-        setup.device_pixels_per_mm_y = double(h.device_height_px) / h.device_height_mm;
+        per_mm_x = double(h.device_width_px) / h.device_width_mm;
+        per_mm_y = double(h.device_height_px) / h.device_height_mm;
     }
     // The frame (0.01 mm) in reference-device pixels is stretched over the whole picture.
-    const double fx0 = h.frame.left * setup.device_pixels_per_mm_x / 100;
-    const double fy0 = h.frame.top * setup.device_pixels_per_mm_y / 100;
-    const double fw = (double(h.frame.right) - h.frame.left) * setup.device_pixels_per_mm_x / 100;
-    const double fh = (double(h.frame.bottom) - h.frame.top) * setup.device_pixels_per_mm_y / 100;
+    const double fx0 = h.frame.left * per_mm_x / 100;
+    const double fy0 = h.frame.top * per_mm_y / 100;
+    const double fw = (double(h.frame.right) - h.frame.left) * per_mm_x / 100;
+    const double fh = (double(h.frame.bottom) - h.frame.top) * per_mm_y / 100;
     const double sx = fw > 0 ? target.width() / fw : 1;
     const double sy = fh > 0 ? target.height() / fh : 1;
     setup.device_to_output = QTransform(sx, 0, 0, sy, -fx0 * sx, -fy0 * sy);

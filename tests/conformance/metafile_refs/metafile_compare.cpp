@@ -7,9 +7,11 @@
 // (--thresholds: "path<TAB>percent" lines; other files need kDefaultThreshold).
 //
 //   metafile_compare [--thresholds FILE] [--table FILE] [--images DIR] [--only TEXT]
+//   metafile_compare --render IN OUT.png     (one file, shown on white)
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <chrono>
@@ -116,6 +118,7 @@ struct Row {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    QImageReader::setAllocationLimit(0);
     std::string thresholds_file, table_file, images_dir, only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -123,6 +126,20 @@ int main(int argc, char** argv) {
         else if (a == "--table") table_file = argv[i + 1];
         else if (a == "--images") images_dir = argv[i + 1];
         else if (a == "--only") only = argv[i + 1];
+    }
+    if (argc == 4 && std::string(argv[1]) == "--render") {
+        try {
+            const gfx::TPicture picture = picture_files::load_picture(argv[2]);
+            const gfx::TMetafile* m = picture.metafile();
+            if (!m || !m->shown) return 2;
+            QImage out(m->shown->width, m->shown->height, QImage::Format_RGB32);
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x) out.setPixel(x, y, 0xFF000000u | on_white(m->shown->at(x, y)));
+            return out.save(QString::fromLocal8Bit(argv[3])) ? 0 : 2;
+        } catch (const gfx::EditorError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        }
     }
     const auto thresholds = read_thresholds(thresholds_file);
 
