@@ -19,6 +19,9 @@ namespace {
 // room for drawing up to a picture's size beyond each edge.
 constexpr int kPictureUnits = 16383;
 constexpr int kLargestUnitsPerInch = 65535;
+// Past this size the rest of the records are left out (a pattern brush selected over and over
+// is written anew each time).
+constexpr std::size_t kLargestWmfBytes = std::size_t(256) << 20;
 
 }  // namespace
 
@@ -104,6 +107,7 @@ std::vector<std::uint8_t> Converter::run() {
     out_.record(kMetaSetWindowExt, {std::max(box_.bottom, 1), std::max(box_.right, 1)});
 
     walk_emf_records(record_stream(emf_), [&](const EmfRecord& r) {
+        if (out_.size() > kLargestWmfBytes) return;
         try {
             record(r.type, Fields(r.bytes));
         } catch (const BadRecord&) {

@@ -178,6 +178,8 @@ private:
     void add_line_to(PointD p);
     void add_polyline(std::vector<PointD> pts, bool from_position);
     void add_closed(std::vector<PointD> pts);
+    void add_figure(Figure figure);
+    void extend_path(const std::vector<PointD>& pts);
     void add_arc_shape(std::uint32_t type, const Fields& f);
     std::vector<PointD> arc_points(const RectD& box_logical, PointD start, PointD end, bool pie_or_chord) const;
     int curve_segments(const std::vector<PointD>& control) const;
@@ -208,6 +210,7 @@ private:
 
     bool in_path_ = false;
     std::vector<Figure> path_;
+    std::size_t path_points_ = 0;
     bool path_widened_ = false;
 };
 

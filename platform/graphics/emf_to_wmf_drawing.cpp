@@ -15,6 +15,8 @@ constexpr std::size_t kMostPolylinePoints = 8000;
 constexpr int kFewestCurveSegments = 2;
 constexpr int kMostCurveSegments = 64;
 constexpr int kMostEllipseSegments = 128;
+// A path holds at most this many points; what a file adds beyond is left out.
+constexpr std::size_t kMostPathPoints = 4'000'000;
 constexpr std::uint32_t kPatCopy = 0x00F00021;
 constexpr std::uint16_t kPsNull = 5;
 
@@ -82,10 +84,22 @@ void Converter::fill_box(const RectD& box, const WmfBrush& brush) {
                               to16(box.bottom - box.top), to16(box.right - box.left), to16(box.top), to16(box.left)});
 }
 
+void Converter::add_figure(Figure figure) {
+    if (path_points_ + figure.points.size() > kMostPathPoints) return;
+    path_points_ += figure.points.size();
+    path_.push_back(std::move(figure));
+}
+
+void Converter::extend_path(const std::vector<PointD>& pts) {
+    if (path_.empty() || path_.back().closed) add_figure({{dc_.position}, false});
+    if (path_.empty() || path_.back().closed || path_points_ + pts.size() > kMostPathPoints) return;
+    path_points_ += pts.size();
+    path_.back().points.insert(path_.back().points.end(), pts.begin(), pts.end());
+}
+
 void Converter::add_line_to(PointD p) {
     if (in_path_) {
-        if (path_.empty() || path_.back().closed) path_.push_back({{dc_.position}, false});
-        path_.back().points.push_back(p);
+        extend_path({p});
     } else {
         sync(kUsesPen);
         move_wmf_to(dc_.position);
@@ -99,8 +113,7 @@ void Converter::add_polyline(std::vector<PointD> pts, bool from_position) {
     if (pts.empty()) return;
     if (from_position) {
         if (in_path_) {
-            if (path_.empty() || path_.back().closed) path_.push_back({{dc_.position}, false});
-            path_.back().points.insert(path_.back().points.end(), pts.begin(), pts.end());
+            extend_path(pts);
         } else {
             pts.insert(pts.begin(), dc_.position);
             draw_polyline(pts);
@@ -109,14 +122,14 @@ void Converter::add_polyline(std::vector<PointD> pts, bool from_position) {
         return;
     }
     if (in_path_)
-        path_.push_back({std::move(pts), false});
+        add_figure({std::move(pts), false});
     else
         draw_polyline(pts);
 }
 
 void Converter::add_closed(std::vector<PointD> pts) {
     if (in_path_)
-        path_.push_back({std::move(pts), true});
+        add_figure({std::move(pts), true});
     else
         draw_polygons({std::move(pts)}, kUsesPen | kUsesBrush);
 }
@@ -285,6 +298,7 @@ void Converter::path_record(std::uint32_t type, const Fields&) {
         case kEmrBeginPath:
             in_path_ = true;
             path_.clear();
+            path_points_ = 0;
             path_widened_ = false;
             return;
         case kEmrEndPath: in_path_ = false; return;
@@ -297,6 +311,7 @@ void Converter::path_record(std::uint32_t type, const Fields&) {
         case kEmrAbortPath:
             in_path_ = false;
             path_.clear();
+            path_points_ = 0;
             return;
         case kEmrFlattenPath: return;
         case kEmrWidenPath: path_widened_ = true; return;
@@ -306,6 +321,7 @@ void Converter::path_record(std::uint32_t type, const Fields&) {
     const std::vector<Figure> figures = std::move(path_);
     const bool widened = path_widened_;
     path_.clear();
+    path_points_ = 0;
     path_widened_ = false;
 
     std::vector<std::vector<PointD>> areas;

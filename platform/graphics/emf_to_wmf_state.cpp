@@ -114,7 +114,7 @@ void Converter::state_record(std::uint32_t type, const Fields& f) {
         case kEmrSetArcDirection: dc_.arcs_clockwise = f.u32(8) == 2; break;
         case kEmrMoveToEx:
             dc_.position = to_wmf(f.i32(8), f.i32(12));
-            if (in_path_) path_.push_back({{dc_.position}, false});
+            if (in_path_) add_figure({{dc_.position}, false});
             break;
         case kEmrSaveDc:
             if (saved_.size() < kDeepestSave)
@@ -212,6 +212,7 @@ void Converter::clip_record(std::uint32_t type, const Fields& f) {
                 for (const PointD& p : fig.points) bounds = bounds ? unite(*bounds, {p.x, p.y, p.x, p.y}) : RectD{p.x, p.y, p.x, p.y};
             if (bounds) apply_clip_box(int(f.u32(8)), *bounds);
             path_.clear();
+            path_points_ = 0;
             in_path_ = false;
             break;
         }

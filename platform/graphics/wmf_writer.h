@@ -63,6 +63,7 @@ public:
     // Writes an object-creating record and returns its table slot.
     std::uint16_t create_object(WmfFunction function, std::span<const std::uint8_t> parameters);
     void delete_object(std::uint16_t slot);
+    std::size_t size() const { return records_.size(); }
 
     // The placeable metafile: placeable header, META_HEADER, the records, META_EOF.
     std::vector<std::uint8_t> finish(const MetafileRect& bounding_box, std::uint16_t units_per_inch);
