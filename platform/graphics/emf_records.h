@@ -83,6 +83,7 @@ enum EmrType : std::uint32_t {
     kEmrCreateMonoBrush = 93,
     kEmrCreateDibPatternBrushPt = 94,
     kEmrExtCreatePen = 95,
+    kEmrSmallTextOut = 108,
     kEmrGradientFill = 118,
 };
 

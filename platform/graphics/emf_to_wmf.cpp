@@ -136,7 +136,7 @@ void Converter::record(std::uint32_t type, const Fields& f) {
         case kEmrBeginPath: case kEmrEndPath: case kEmrCloseFigure: case kEmrFillPath: case kEmrStrokeAndFillPath:
         case kEmrStrokePath: case kEmrFlattenPath: case kEmrWidenPath: case kEmrAbortPath:
             return path_record(type, f);
-        case kEmrExtTextOutA: case kEmrExtTextOutW:
+        case kEmrExtTextOutA: case kEmrExtTextOutW: case kEmrSmallTextOut:
             return text_record(type, f);
         case kEmrBitBlt: case kEmrStretchBlt: case kEmrSetDiBitsToDevice: case kEmrStretchDiBits:
             return bitmap_record(type, f);

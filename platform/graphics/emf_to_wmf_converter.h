@@ -126,6 +126,15 @@ struct Figure {
     bool closed = false;
 };
 
+// A text output of any of the EMF's text records.
+struct Text {
+    PointD reference;  // logical
+    std::uint32_t options = 0;
+    std::optional<RectD> rect;  // logical
+    std::vector<std::uint8_t> text;  // in the font's code page
+    std::vector<std::int32_t> advances;  // logical, one per character, or none
+};
+
 // Which parts of the DC a drawing operation uses.
 enum Uses : unsigned { kUsesPen = 1, kUsesBrush = 2, kUsesText = 4, kUsesBitmap = 8 };
 
@@ -143,6 +152,8 @@ private:
     void path_record(std::uint32_t type, const Fields& f);
     void shape_record(std::uint32_t type, const Fields& f);
     void text_record(std::uint32_t type, const Fields& f);
+    std::vector<std::uint8_t> wide_text(const Fields& f, std::size_t at, std::uint32_t count) const;
+    void draw_text(const Text& t);
     void bitmap_record(std::uint32_t type, const Fields& f);
     void region_record(std::uint32_t type, const Fields& f);
 
