@@ -5,6 +5,7 @@
 #include "platform/graphics/bmp.h"
 #include "platform/graphics/dib.h"
 #include "platform/graphics/errors.h"
+#include "platform/graphics/pixel_memory.h"
 
 namespace gfx {
 
@@ -41,7 +42,10 @@ TBitmap read_bmp(const ByteSource& source) {
     if (!is_run_length(source)) return read_dib(source, layout).bitmap;
 
     // A run-length file is kept whole so that an unchanged picture can be saved as it was read.
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(source.size()));
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    bytes->reserve(static_cast<std::size_t>(source.size()));
+    advise_huge_pages(bytes->data(), bytes->capacity());
+    bytes->resize(static_cast<std::size_t>(source.size()));
     source.read(0, *bytes);
     TBitmap bitmap = read_dib(MemorySource(*bytes), layout).bitmap;
     bitmap.origin().rle_file = std::move(bytes);

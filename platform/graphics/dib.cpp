@@ -176,8 +176,17 @@ DibResult read_dib(const ByteSource& source, const DibLayout& layout) {
             available = info.size_image;
         }
         if (!rle_can_fill(pixel_bytes, available)) fail_invalid("run-length data too short for the image size");
-        std::vector<std::uint8_t> packed(static_cast<std::size_t>(available));
-        read_within(source, layout, pixel_offset, packed);
+        // Run-length data already in memory is decoded where it lies.
+        std::vector<std::uint8_t> storage;
+        std::span<const std::uint8_t> packed;
+        const auto* memory = dynamic_cast<const MemorySource*>(&source);
+        if (memory && pixel_offset + available <= memory->bytes().size()) {
+            packed = memory->bytes().subspan(std::size_t(pixel_offset), std::size_t(available));
+        } else {
+            storage.resize(static_cast<std::size_t>(available));
+            read_within(source, layout, pixel_offset, storage);
+            packed = storage;
+        }
         result.bitmap = TBitmap(int(info.width), int(image_height), int(info.bpp), std::move(palette), {}, order);
         decode_rle(packed, info.compression == BI_RLE4, result.bitmap);
         result.pixels_end = pixel_offset + available;

@@ -30,6 +30,25 @@ void fill_nibbles(std::uint8_t* row, std::int64_t x, std::int64_t count, std::ui
     if (i < count) put_nibble(row, x + i, (i & 1) ? (pair & 0xF) : (pair >> 4));
 }
 
+// Copies `count` 4-bit pixels, packed two a byte from `from`, to the row starting at pixel x.
+void copy_nibbles(std::uint8_t* row, std::int64_t x, const std::uint8_t* from, std::int64_t count) {
+    std::uint8_t* to = row + (x >> 1);
+    if ((x & 1) == 0) {
+        std::memcpy(to, from, std::size_t(count >> 1));
+        if (count & 1) put_nibble(row, x + count - 1, from[count >> 1] >> 4);
+        return;
+    }
+    // From an odd x every pixel moves by half a byte.
+    put_nibble(row, x, from[0] >> 4);
+    std::int64_t k = 1;
+    for (; k + 1 < count; k += 2) {
+        const std::uint8_t hi = from[(k - 1) >> 1] & 0xF;
+        const std::uint8_t lo = from[(k + 1) >> 1] >> 4;
+        *++to = std::uint8_t(hi << 4 | lo);
+    }
+    if (k < count) put_nibble(row, x + k, from[k >> 1] & 0xF);
+}
+
 }  // namespace
 
 bool rle_can_fill(std::uint64_t pixel_bytes, std::uint64_t packed_bytes) {
@@ -86,10 +105,7 @@ void decode_rle(std::span<const std::uint8_t> packed, bool rle4, TBitmap& bitmap
                 const std::int64_t run = std::min<std::int64_t>(pixels_there, std::max<std::int64_t>(width - x, 0));
                 if (run > 0) {
                     if (rle4) {
-                        for (std::int64_t k = 0; k < run; ++k) {
-                            const std::uint8_t b = p[i + std::size_t(k >> 1)];
-                            put_nibble(row, x + k, (k & 1) ? (b & 0xF) : (b >> 4));
-                        }
+                        copy_nibbles(row, x, p + i, run);
                     } else {
                         std::memcpy(row + x, p + i, std::size_t(run));
                     }

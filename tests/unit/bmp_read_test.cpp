@@ -84,6 +84,22 @@ TEST(BmpRead, OddWidthRle4RowsFillNibblesInOrder) {
     EXPECT_EQ(values(b), (Rows{{7, 1, 2, 3, 0xC}, {0xD, 0xA, 0xB, 0xA, 0xB}, {0xA, 0xB, 0xA, 0xB, 0xA}}));
 }
 
+TEST(BmpRead, Rle4AbsoluteRunsFromEvenAndOddPixels) {
+    Windows w;
+    w.width = 6;
+    w.height = 2;
+    w.bpp = 4;
+    w.compression = 2;  // BI_RLE4
+    w.palette = std::vector<std::uint32_t>(16, 0);
+    w.pixels = {0x00, 0x05, 0x12, 0x34, 0x50, 0x00,   // bottom row: absolute 1..5 (3 bytes + 1 padding)
+                0x00, 0x00,                           // end of line
+                0x01, 0xF0,                           // top row: F at x = 0
+                0x00, 0x05, 0x67, 0x89, 0xA0, 0x00,   // absolute 6..A from the odd x = 1
+                0x00, 0x01};
+    const gfx::TBitmap b = read(windows_bmp(w));
+    EXPECT_EQ(values(b), (Rows{{0xF, 6, 7, 8, 9, 0xA}, {1, 2, 3, 4, 5, 0}}));
+}
+
 TEST(BmpRead, RleDeltaPastTheEndStopsAndLeavesIndexZero) {
     Windows w;
     w.width = 4;
