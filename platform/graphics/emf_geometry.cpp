@@ -9,6 +9,13 @@ bool Affine::keeps_axes() const {
     return std::abs(b) <= kTiny * std::abs(a) && std::abs(c) <= kTiny * std::abs(d);
 }
 
+std::optional<Affine> inverse(const Affine& t) {
+    const double det = t.determinant();
+    if (!(std::abs(det) > 1e-12)) return std::nullopt;
+    return Affine{t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.f - t.d * t.e) / det,
+                  (t.b * t.e - t.a * t.f) / det};
+}
+
 Affine then(const Affine& s, const Affine& t) {
     // t(s(p))
     return {t.a * s.a + t.c * s.b, t.b * s.a + t.d * s.b, t.a * s.c + t.c * s.d,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 namespace gfx {
@@ -20,6 +21,9 @@ struct Affine {
     bool keeps_axes() const;
     double determinant() const { return a * d - b * c; }
 };
+
+// The transform that undoes `t`, if it has one.
+std::optional<Affine> inverse(const Affine& t);
 
 // `first` applied, then `second`.
 Affine then(const Affine& first, const Affine& second);

@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "platform/graphics/byte_source.h"
+#include "platform/graphics/dib.h"
+#include "platform/graphics/errors.h"
 #include "platform/graphics/emf_records.h"
 #include "platform/graphics/emf_to_wmf_converter.h"
 
@@ -14,6 +16,17 @@ constexpr int kMostGradientBands = 64;
 constexpr std::uint32_t kGradientFillRectV = 1;
 constexpr std::uint32_t kGradientFillTriangle = 2;
 constexpr std::size_t kInfoHeaderBytes = 40;
+// A turned bitmap is drawn pixel row by pixel row over at most this many pixels of the picture.
+constexpr double kMostTurnedPixels = 4'000'000;
+
+void push16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+void push32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    push16(out, v & 0xFFFF);
+    push16(out, v >> 16);
+}
 
 }  // namespace
 
@@ -48,10 +61,88 @@ RectD Converter::dest_to_wmf(double x, double y, double w, double h) const {
     return {snap(r.left), snap(r.top), snap(r.right), snap(r.bottom)};
 }
 
+// A Windows metafile cannot turn a bitmap: the turned bitmap is resampled at the picture's
+// pixels and written as one-row bitmaps, each covering the run of a pixel row it falls on.
+void Converter::emit_turned_bitmap(const BitmapPlacement& b, std::span<const std::uint8_t> bmi,
+                                   std::span<const std::uint8_t> bits) {
+    std::vector<std::uint8_t> packed(bmi.begin(), bmi.end());
+    packed.insert(packed.end(), bits.begin(), bits.end());
+    TBitmap bitmap;
+    try {
+        MemorySource source(packed);
+        bitmap = read_dib(source, DibLayout{0, std::nullopt, packed.size(), false}).bitmap;
+    } catch (const DecodeError&) {
+        return;
+    }
+    if (bitmap.empty() || b.ws == 0 || b.hs == 0 || b.w == 0 || b.h == 0) return;
+    const auto back = inverse(transform_);
+    if (!back) return;
+
+    const double unit = std::max(units_per_pixel_, 1e-9);
+    const RectD box = box_to_wmf(b.x, b.y, b.x + b.w, b.y + b.h);
+    const double px0 = std::max(0.0, std::floor(box.left / unit)), py0 = std::max(0.0, std::floor(box.top / unit));
+    const double px1 = std::min(double(box_.right) / unit, std::ceil(box.right / unit));
+    const double py1 = std::min(double(box_.bottom) / unit, std::ceil(box.bottom / unit));
+    if (px1 <= px0 || py1 <= py0 || (px1 - px0) * (py1 - py0) > kMostTurnedPixels) return;
+
+    // ySrc counts from the bottom row of a bottom-up bitmap.
+    const double top_row =
+        bitmap.row_order() == RowOrder::bottom_up ? double(bitmap.height()) - b.ys - b.hs : double(b.ys);
+    sync(kUsesBitmap);
+    for (int py = int(py0); py < int(py1); ++py) {
+        std::vector<std::uint32_t> run;
+        int run_start = 0;
+        auto flush = [&] {
+            if (run.empty()) return;
+            const std::uint32_t n = std::uint32_t(run.size());
+            std::vector<std::uint8_t> dib;
+            push32(dib, kInfoHeaderBytes);
+            push32(dib, n);
+            push32(dib, 1);
+            push16(dib, 1);   // planes
+            push16(dib, 24);  // bits per pixel
+            for (int i = 0; i < 6; ++i) push32(dib, 0);
+            for (std::uint32_t c : run) {
+                dib.push_back(std::uint8_t(c));
+                dib.push_back(std::uint8_t(c >> 8));
+                dib.push_back(std::uint8_t(c >> 16));
+            }
+            while (dib.size() % 4) dib.push_back(0);
+            out_.record(kMetaStretchDib,
+                        {std::int32_t(b.rop & 0xFFFF), std::int32_t(b.rop >> 16), 0, 1, std::int32_t(n), 0, 0,
+                         to16(unit), to16(n * unit), to16(py * unit), to16(run_start * unit)},
+                        dib);
+            run.clear();
+        };
+        for (int px = int(px0); px < int(px1); ++px) {
+            const PointD l = back->apply({(px + 0.5) * unit, (py + 0.5) * unit});
+            const double u = (l.x - b.x) / b.w, v = (l.y - b.y) / b.h;
+            if (u < 0 || u >= 1 || v < 0 || v >= 1) {
+                flush();
+                continue;
+            }
+            const int sx = int(std::floor(b.xs + u * b.ws)), sy = int(std::floor(top_row + v * b.hs));
+            if (sx < 0 || sy < 0 || sx >= bitmap.width() || sy >= bitmap.height()) {
+                flush();
+                continue;
+            }
+            if (run.empty()) run_start = px;
+            run.push_back(bitmap.pixel_color(sx, sy).rgb());
+        }
+        flush();
+    }
+}
+
 void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
     if (in_path_) return;
     switch (type) {
         case kEmrStretchDiBits: {
+            if (!transform_.keeps_axes()) {
+                emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(72)), double(f.i32(76)), f.i32(32),
+                                    f.i32(36), f.i32(40), f.i32(44), f.u32(68)},
+                                   f.bytes(f.u32(48), f.u32(52)), f.bytes(f.u32(56), f.u32(60)));
+                break;
+            }
             const RectD d = dest_to_wmf(f.i32(24), f.i32(28), f.i32(72), f.i32(76));
             emit_stretch_dib(d, f.i32(32), f.i32(36), f.i32(40), f.i32(44), f.u32(68), std::uint16_t(f.u32(64)),
                              f.bytes(f.u32(48), f.u32(52)), f.bytes(f.u32(56), f.u32(60)));
@@ -69,6 +160,12 @@ void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
                 break;
             }
             const bool stretch = type == kEmrStretchBlt;
+            if (!transform_.keeps_axes()) {
+                emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(32)), double(f.i32(36)), f.i32(44),
+                                    f.i32(48), stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36), rop},
+                                   f.bytes(f.u32(84), f.u32(88)), f.bytes(f.u32(92), f.u32(96)));
+                break;
+            }
             emit_stretch_dib(d, f.i32(44), f.i32(48), stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36),
                              rop, std::uint16_t(f.u32(80)), f.bytes(f.u32(84), f.u32(88)), f.bytes(f.u32(92), f.u32(96)));
             break;

@@ -135,6 +135,13 @@ struct Text {
     std::vector<std::int32_t> advances;  // logical, one per character, or none
 };
 
+// Where a bitmap record puts its bitmap: destination (logical) and source (bitmap pixels).
+struct BitmapPlacement {
+    double x, y, w, h;
+    std::int32_t xs, ys, ws, hs;
+    std::uint32_t rop;
+};
+
 // Which parts of the DC a drawing operation uses.
 enum Uses : unsigned { kUsesPen = 1, kUsesBrush = 2, kUsesText = 4, kUsesBitmap = 8 };
 
@@ -196,6 +203,7 @@ private:
     int curve_segments(const std::vector<PointD>& control) const;
 
     RectD dest_to_wmf(double x, double y, double w, double h) const;
+    void emit_turned_bitmap(const BitmapPlacement& b, std::span<const std::uint8_t> bmi, std::span<const std::uint8_t> bits);
     void emit_stretch_dib(const RectD& dest, std::int32_t xs, std::int32_t ys, std::int32_t ws, std::int32_t hs,
                           std::uint32_t rop, std::uint16_t usage, std::span<const std::uint8_t> bmi,
                           std::span<const std::uint8_t> bits);
