@@ -27,9 +27,10 @@ constexpr const char* kOutOfMemory = "Out of memory";
     throw gfx::EditorError("Cannot open file \"" + full_path(name) + "\". " + std::strerror(error));
 }
 
-// Opens the file for reading; a folder cannot be opened as a picture file.
+// Opens the file for reading; a folder cannot be opened as a picture file. Opening does not wait
+// for a writer when the name is a pipe (which then reads as empty).
 int open_for_reading(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) fail_open(name, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
