@@ -199,7 +199,7 @@ private:
     void add_figure(Figure figure);
     void extend_path(const std::vector<PointD>& pts);
     void add_arc_shape(std::uint32_t type, const Fields& f);
-    std::vector<PointD> arc_points(const RectD& box_logical, PointD start, PointD end, bool pie_or_chord) const;
+    std::vector<PointD> arc_points(const RectD& box_logical, PointD start, PointD end) const;
     int curve_segments(const std::vector<PointD>& control) const;
 
     RectD dest_to_wmf(double x, double y, double w, double h) const;

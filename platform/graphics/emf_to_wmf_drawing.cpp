@@ -134,7 +134,7 @@ void Converter::add_closed(std::vector<PointD> pts) {
         draw_polygons({std::move(pts)}, kUsesPen | kUsesBrush);
 }
 
-std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD end, bool closed_shape) const {
+std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD end) const {
     const double a0 = angle_in_box(b.left, b.top, b.right, b.bottom, start);
     const double a1 = angle_in_box(b.left, b.top, b.right, b.bottom, end);
     // Arcs run counter-clockwise on the device unless set otherwise; a mirroring transform
@@ -146,7 +146,6 @@ std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD e
     } else {
         while (sweep <= 0) sweep += 2 * kPi;
     }
-    (void)closed_shape;
     const RectD w = box_to_wmf(b.left, b.top, b.right, b.bottom);
     const double radius_px = std::max(w.right - w.left, w.bottom - w.top) / 2 / std::max(units_per_pixel_, 1e-9);
     const int segments =
@@ -174,7 +173,8 @@ void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
         }
         std::vector<PointD> pts;
         if (type == kEmrEllipse) {
-            pts = arc_points(box, {box.right, (box.top + box.bottom) / 2}, {box.right, (box.top + box.bottom) / 2}, true);
+            const PointD east{box.right, (box.top + box.bottom) / 2};
+            pts = arc_points(box, east, east);
         } else {
             for (const PointD& p : {PointD{box.left, box.top}, PointD{box.right, box.top}, PointD{box.right, box.bottom},
                                     PointD{box.left, box.bottom}})
@@ -195,7 +195,7 @@ void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
                          to16(w.left)});
         return;
     }
-    std::vector<PointD> pts = arc_points(box, start, end, type != kEmrArc && type != kEmrArcTo);
+    std::vector<PointD> pts = arc_points(box, start, end);
     switch (type) {
         case kEmrArcTo: add_polyline(std::move(pts), true); break;
         case kEmrArc: add_polyline(std::move(pts), false); break;
