@@ -21,6 +21,10 @@ constexpr std::size_t kSignatureBytes = sizeof kSignature;
 constexpr std::size_t kIhdrFieldsEnd = kSignatureBytes + 8 + 10;
 constexpr std::uint32_t kIhdrLength = 13;
 constexpr std::uint32_t kMaxPngDimension = 0x7FFFFFFF;  // the PNG format's own limit
+// Deflate turns one compressed byte into at most 1032 (a 258-byte match takes two bits at the
+// least, four to the byte), so a stream too short for its rows is refused before room is made
+// for them.
+constexpr std::uint64_t kMaxDeflateExpansion = 1032;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -108,6 +112,8 @@ PngHeader read_png_header(std::span<const std::uint8_t> bytes) {
 RgbaImage read_png(std::span<const std::uint8_t> bytes) {
     const PngHeader header = read_png_header(bytes);
     if (header.width > kMaxPngSide || header.height > kMaxPngSide) fail_invalid("png: too large");
+    const std::uint64_t row_bytes = 1 + (std::uint64_t(header.width) * std::uint64_t(header.bits_per_pixel()) + 7) / 8;
+    if (row_bytes * header.height > kMaxDeflateExpansion * bytes.size()) fail_invalid("png: stream too short for its size");
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_error, ignore_warning);
     if (!png) throw std::bad_alloc();
