@@ -1,5 +1,6 @@
 #include "platform/widgets/file_dialog.h"
 
+#include <QFile>
 #include <QFileDialog>
 
 #include "platform/widgets/dialog_settings.h"
@@ -16,14 +17,14 @@ bool run_file_dialog(QWidget* owner, QFileDialog::AcceptMode mode, std::string& 
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setSizeGripEnabled(true);
     if (!file_name.empty())
-        dialog.selectFile(QString::fromStdString(file_name));
+        dialog.selectFile(QFile::decodeName(file_name.c_str()));
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
-    file_name = chosen.constFirst().toStdString();
+    file_name = QFile::encodeName(chosen.constFirst()).toStdString();
     return true;
 }
 

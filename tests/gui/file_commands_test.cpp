@@ -135,8 +135,8 @@ TEST_F(FileCommands, ACancelledSaveWritesNothing) {
     fs::current_path(cwd);
 }
 
-TEST_F(FileCommands, OpenLoadsTheConfirmedFileWhateverTheLetterCaseOfItsExtensionAndLeavesTheCorners) {
-    const fs::path file = folder / "picture.BMP";
+TEST_F(FileCommands, OpenLoadsTheConfirmedFileWhateverItsLettersAndLeavesTheCorners) {
+    const fs::path file = folder / "рисунок.BMP";
     fs::copy_file(kDrawing, file);
     form->ImageMouseDown(form->Image1, mbLeft, TShiftState(), 5, 6);
     form->ImageMouseUp(form->Image1, mbLeft, TShiftState(), 7, 8);
