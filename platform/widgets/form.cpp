@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWindow>
 
 #include "platform/widgets/application.h"
 #include "platform/widgets/image.h"
@@ -30,6 +31,8 @@ protected:
         QWidget::mouseReleaseEvent(event);
     }
 };
+
+constexpr int kNoDragStep = 30000;
 
 QFont form_font() {
     // "MS Sans Serif" at 11 pixels, else the nearest sans-serif face of the same size.
@@ -81,19 +84,14 @@ void TForm::AlignTop(QWidget* control) {
 }
 
 void TForm::Show() {
+    create();
     fit_size_constraints();
     move(position_);
     show();
 }
 
 void TForm::SetMaximized(bool maximized) {
-    if (maximized) {
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else {
-        setWindowState(windowState() & ~Qt::WindowMaximized);
-    }
-    fit_size_constraints();
+    setWindowState(maximized ? windowState() | Qt::WindowMaximized : windowState() & ~Qt::WindowMaximized);
 }
 
 int TForm::menu_height() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0; }
@@ -101,11 +99,15 @@ int TForm::menu_height() const { return menu_bar_ ? menu_bar_->sizeHint().height
 QSize TForm::normal_size() const { return {client_size_.width(), menu_height() + client_size_.height()}; }
 
 void TForm::fit_size_constraints() {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        setMinimumSize(normal_size());
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-        setFixedSize(normal_size());
+    // A window manager offers to maximise a window only when it may grow, and then lets its frame
+    // be dragged as well. Sizes are therefore allowed only in steps from the laid-out size that are
+    // larger than any screen, which no drag can take; maximising does not go by steps.
+    setMinimumSize(normal_size());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) resize(normal_size());
+    if (QWindow* window = windowHandle()) {
+        window->setBaseSize(normal_size());
+        window->setSizeIncrement(QSize(kNoDragStep, kNoDragStep));
     }
     place_children();
 }

@@ -7,6 +7,7 @@ xdotool as a person would drive it, checked through screenshots.
   image at its place;
 - a left drag inside the area and one released above and left of it show their corners in the
   four boxes (compared with the same numbers typed into the boxes, which changes nothing);
+- dragging the frame leaves its size; maximising widens only the tool bar, and restoring returns;
 - Файл -> Выход ends the program with exit code 0, and so does the close command of the frame.
 
 Screenshots are kept in the artefacts folder; on failure they show what the window looked like.
@@ -342,6 +343,51 @@ def check_corners(editor, scenarios):
                   f"{name}: box {index + 1} does not show {numbers[index]} (see boxes_{name}_*.ppm)")
 
 
+def check_frame(editor):
+    """The frame keeps its size when dragged; maximising (a double click on the title bar) widens
+    only the tool bar, and restoring brings the laid-out size back."""
+    display, window = editor.display, editor.window
+    size = lambda: display.geometry(window)[2:]
+    before = editor.settled_shot("before_maximise")
+    kept = [editor.box_region(before, i) for i in (1, 2, 3)]
+
+    display.xdotool("mousemove", editor.x + 200, editor.y + 200)
+    display.xdotool("keydown", "alt")
+    display.xdotool("mousedown", 3)
+    display.xdotool("mousemove", editor.x + 260, editor.y + 250)
+    display.xdotool("mousemove", editor.x + 300, editor.y + 300)
+    display.xdotool("mouseup", 3)
+    display.xdotool("keyup", "alt")
+    time.sleep(0.5)
+    check(size() == (CLIENT_WIDTH, editor.height), f"dragging the frame resized the window to {size()}")
+
+    display.xdotool("mousemove", *title_bar(editor))
+    display.xdotool("click", "--repeat", 2, "--delay", 100, 1)
+    display.wait_for(lambda: size()[0] > CLIENT_WIDTH, "double-clicking the title bar did not maximise the window")
+    editor.x, editor.y = display.geometry(window)[:2]
+    wide = editor.settled_shot("maximised")
+    width = size()[0]
+    line = wide.pixel(*editor.client(5, 0))
+    check(line != wide.pixel(*editor.client(5, 10)), "no border line along the tool bar's top")
+    check(wide.pixel(*editor.client(width - 3, 0)) == line, "the tool bar did not widen with the window")
+    left, top, w, h = IMAGE
+    check(all(wide.pixel(*editor.client(left + x, top + y)) == (255, 255, 255) for y in (0, h - 1) for x in range(w)),
+          "the drawing area moved when the window was maximised")
+    check(wide.pixel(*editor.client(left + w, top)) != (255, 255, 255), "the drawing area grew")
+    check([editor.box_region(wide, i) for i in (1, 2, 3)] == kept, "the boxes moved when the window was maximised")
+
+    display.xdotool("mousemove", *title_bar(editor))
+    display.xdotool("click", "--repeat", 2, "--delay", 100, 1)
+    display.wait_for(lambda: size()[0] == CLIENT_WIDTH, "double-clicking the title bar did not restore the window")
+    editor.x, editor.y = display.geometry(window)[:2]
+
+
+def title_bar(editor):
+    """A point in the middle of the frame's title bar."""
+    frame_x, frame_y = editor.frame_origin()
+    return frame_x + CLIENT_WIDTH // 2, frame_y + (editor.y - frame_y) // 2
+
+
 def close_through_menu(editor):
     """Файл (the first menu of the bar), then its last item, Выход."""
     display = editor.display
@@ -383,6 +429,7 @@ def main():
                 ("drag_inside", (30, 40), (200, 150), ["30", "40", "200", "150"]),
                 ("drag_out_above_left", (10, 20), (-15, -25), ["10", "20", "-15", "-25"]),
             ])
+            check_frame(editor)
             close_through_menu(editor)
             code = editor.wait_for_end()
             check(code == 0, f"Выход ended the editor with code {code}")

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolTip>
+#include <QWindow>
 
 #include "app/main_window.h"
 #include "platform/widgets/application.h"
@@ -58,7 +59,11 @@ TEST_F(Window, FrameHasTheCaptionPlaceAndAFixedSizeOf530By412UnderTheMenuBar) {
     EXPECT_EQ(menu_bar()->geometry(), QRect(0, 0, 530, menu_height));
     EXPECT_EQ(form_->ClientArea()->geometry(), QRect(0, menu_height, 530, 412));
     EXPECT_EQ(form_->size(), QSize(530, menu_height + 412));
-    EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+    // Not sizable by dragging: the only sizes a drag may reach lie a screen's width away.
+    EXPECT_EQ(form_->minimumSize(), form_->size());
+    EXPECT_EQ(form_->windowHandle()->baseSize(), form_->size());
+    EXPECT_GE(form_->windowHandle()->sizeIncrement().width(), 16384);
+    EXPECT_GE(form_->windowHandle()->sizeIncrement().height(), 16384);
     const Qt::WindowFlags flags = form_->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
