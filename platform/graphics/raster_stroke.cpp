@@ -108,8 +108,25 @@ void draw_wide_segment_body(SpanPainter& painter, Point64 from, Point64 to, int 
     if (dy > 0) { px = dy; py = -dx; }
     else if (dy < 0) { px = -dy; py = dx; }
     else { px = 0; py = std::llabs(dx); }
-    const Point64 across{sign_of(px) * pen_extent(width, std::llabs(px), dx, dy),
-                         sign_of(py) * pen_extent(width, std::llabs(py), dx, dy)};
+    // Outlines of curves are chains of one-pixel steps: their extents are worked out once.
+    struct Step {
+        std::int64_t dx, dy;
+        int width;
+        Point64 across;
+    };
+    thread_local Step last[2] = {{0, 0, -1, {}}, {0, 0, -1, {}}};
+    Point64 across;
+    if (last[0].dx == dx && last[0].dy == dy && last[0].width == width) {
+        across = last[0].across;
+    } else if (last[1].dx == dx && last[1].dy == dy && last[1].width == width) {
+        across = last[1].across;
+        std::swap(last[0], last[1]);
+    } else {
+        across = {sign_of(px) * pen_extent(width, std::llabs(px), dx, dy),
+                  sign_of(py) * pen_extent(width, std::llabs(py), dx, dy)};
+        last[1] = last[0];
+        last[0] = {dx, dy, width, across};
+    }
     const Point64 half{across.x / 2, across.y / 2};
     const Point64 corners[4] = {
         {from.x - half.x, from.y - half.y},
