@@ -16,6 +16,10 @@ constexpr std::size_t kMostExcludedBoxes = 64;
 
 enum RegionMode { kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5 };
 
+// The platform plays the fixed mapping modes with the resolution of the display it plays on,
+// not with the reference device the metafile was recorded for.
+constexpr double kDisplayPixelsPerMm = 96 / 25.4;
+
 // Millimetres per logical unit of the fixed mapping modes MM_LOMETRIC .. MM_TWIPS.
 double mm_per_unit(int map_mode) {
     switch (map_mode) {
@@ -46,8 +50,8 @@ RectD unite(const RectD& a, const RectD& b) {
 void Converter::update_transform() {
     double sx = 1, sy = 1;
     if (const double mm = mm_per_unit(dc_.map_mode); mm > 0) {
-        sx = mm * device_px_per_mm_x_;
-        sy = -mm * device_px_per_mm_y_;
+        sx = mm * kDisplayPixelsPerMm;
+        sy = -mm * kDisplayPixelsPerMm;
     } else if (scalable(dc_.map_mode)) {
         sx = dc_.window_ext.x != 0 ? dc_.viewport_ext.x / dc_.window_ext.x : 1;
         sy = dc_.window_ext.y != 0 ? dc_.viewport_ext.y / dc_.window_ext.y : 1;
@@ -98,7 +102,7 @@ void Converter::state_record(std::uint32_t type, const Fields& f) {
                 // Extents that give the fixed mode's scale, kept if the mode later turns scalable.
                 const double mm = mm_per_unit(mode);
                 dc_.window_ext = {1000, 1000};
-                dc_.viewport_ext = mm > 0 ? PointD{1000 * mm * device_px_per_mm_x_, -1000 * mm * device_px_per_mm_y_}
+                dc_.viewport_ext = mm > 0 ? PointD{1000 * mm * kDisplayPixelsPerMm, -1000 * mm * kDisplayPixelsPerMm}
                                           : PointD{1000, 1000};
             }
             dc_.map_mode = mode;
