@@ -122,6 +122,11 @@ TEST_F(HandlerErrors, RunningOutOfMemoryIsReportedToo) {
     EXPECT_EQ(box.text, "Out of memory");
 }
 
+TEST(StandardTexts, QtsOwnDialogsSpeakRussian) {
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Перейти к:");
+}
+
 // Runs the event loop of the application's main form while `during` is done from inside it.
 int run_loop_doing(const std::function<void()>& during) {
     QTimer::singleShot(0, during);
