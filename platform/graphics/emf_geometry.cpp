@@ -44,6 +44,44 @@ std::vector<PointD> ellipse_arc(double left, double top, double right, double bo
     return out;
 }
 
+std::vector<std::vector<PointD>> dash_polyline(const std::vector<PointD>& pts, const std::vector<double>& pattern,
+                                               std::size_t most) {
+    double period = 0;
+    for (double d : pattern) period += d;
+    double length = 0;
+    for (std::size_t i = 1; i < pts.size(); ++i) length += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+    if (!(period > 0) || length / period * double(pattern.size()) > double(most)) return {};
+
+    std::vector<std::vector<PointD>> pieces;
+    std::size_t entry = 0;
+    double left = pattern[0];  // of the current dash or gap
+    bool on = true;
+    std::vector<PointD> piece{pts.empty() ? PointD{} : pts[0]};
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        PointD a = pts[i - 1];
+        const PointD b = pts[i];
+        double seg = std::hypot(b.x - a.x, b.y - a.y);
+        while (seg > left) {
+            const double t = left / seg;
+            a = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            seg -= left;
+            if (on) {
+                piece.push_back(a);
+                pieces.push_back(std::move(piece));
+            }
+            piece = {a};
+            on = !on;
+            entry = (entry + 1) % pattern.size();
+            left = pattern[entry];
+        }
+        left -= seg;
+        if (on) piece.push_back(b);
+        else piece = {b};
+    }
+    if (on && piece.size() > 1) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
 double angle_in_box(double left, double top, double right, double bottom, PointD p) {
     const double cx = (left + right) / 2, cy = (top + bottom) / 2;
     const double rx = std::abs(right - left) / 2, ry = std::abs(bottom - top) / 2;

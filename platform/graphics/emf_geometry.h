@@ -37,6 +37,11 @@ void flatten_bezier(PointD p0, PointD p1, PointD p2, PointD p3, int segments, st
 std::vector<PointD> ellipse_arc(double left, double top, double right, double bottom, double start, double sweep,
                                 int segments);
 
+// The dashes of a line along `pts` for a pattern of dash and gap lengths (dash first), starting
+// afresh at the first point. Empty when the pieces would be more than `most`.
+std::vector<std::vector<PointD>> dash_polyline(const std::vector<PointD>& pts, const std::vector<double>& pattern,
+                                               std::size_t most);
+
 // The angle of a point seen from the centre of a box, in the sense of ellipse_arc.
 double angle_in_box(double left, double top, double right, double bottom, PointD p);
 

@@ -47,6 +47,7 @@ struct EmfPen {
     double width = 0;         // logical units; 0 draws one pixel
     bool cosmetic = true;
     std::uint32_t color = 0;
+    std::vector<double> dashes;  // PS_USERSTYLE: dash and gap lengths, logical units
 };
 
 struct EmfBrush {
@@ -190,7 +191,12 @@ private:
     void move_wmf_to(PointD p);
 
     void draw_polyline(const std::vector<PointD>& pts);
+    void emit_polyline(const std::vector<PointD>& pts);
     void draw_polygons(const std::vector<std::vector<PointD>>& polys, unsigned uses);
+    void emit_polygons(const std::vector<std::vector<PointD>>& polys);
+    // The dash pattern (WMF units) the converter draws itself: a WMF pen wider than a pixel
+    // draws solid whatever its style. Empty for any other pen.
+    std::vector<double> wide_dashes() const;
     void fill_box(const RectD& box, const WmfBrush& brush);
     // Adds to the path when one is open, else draws.
     void add_line_to(PointD p);

@@ -15,6 +15,7 @@ constexpr std::size_t kMostPolylinePoints = 8000;
 constexpr int kFewestCurveSegments = 2;
 constexpr int kMostCurveSegments = 64;
 constexpr int kMostEllipseSegments = 128;
+constexpr std::size_t kMostDashPieces = 100'000;
 // A path holds at most this many points; what a file adds beyond is left out.
 constexpr std::size_t kMostPathPoints = 4'000'000;
 constexpr std::uint32_t kPatCopy = 0x00F00021;
@@ -42,6 +43,18 @@ void Converter::move_wmf_to(PointD p) {
 
 void Converter::draw_polyline(const std::vector<PointD>& pts) {
     if (pts.size() < 2) return;
+    if (const auto dashes = wide_dashes(); !dashes.empty()) {
+        const auto pieces = dash_polyline(pts, dashes, kMostDashPieces);
+        if (!pieces.empty()) {
+            for (const auto& piece : pieces) emit_polyline(piece);
+            return;
+        }
+    }
+    emit_polyline(pts);
+}
+
+void Converter::emit_polyline(const std::vector<PointD>& pts) {
+    if (pts.size() < 2) return;
     sync(kUsesPen);
     for (std::size_t from = 0; from + 1 < pts.size(); from += kMostPolylinePoints - 1) {
         const std::size_t n = std::min(kMostPolylinePoints, pts.size() - from);
@@ -55,11 +68,29 @@ void Converter::draw_polyline(const std::vector<PointD>& pts) {
 }
 
 void Converter::draw_polygons(const std::vector<std::vector<PointD>>& polys, unsigned uses) {
+    if ((uses & kUsesPen) && !wide_dashes().empty()) {
+        if (uses & kUsesBrush) {
+            sync(kUsesBrush);
+            use_pen(WmfPen{kPsNull, 0, 0});
+            emit_polygons(polys);
+        }
+        for (const auto& p : polys) {
+            if (p.size() < 2) continue;
+            std::vector<PointD> outline = p;
+            outline.push_back(p.front());
+            draw_polyline(outline);
+        }
+        return;
+    }
+    sync(uses);
+    emit_polygons(polys);
+}
+
+void Converter::emit_polygons(const std::vector<std::vector<PointD>>& polys) {
     std::vector<const std::vector<PointD>*> kept;
     for (const auto& p : polys)
         if (p.size() >= 2) kept.push_back(&p);
     if (kept.empty()) return;
-    sync(uses);
     std::vector<std::int16_t> words;
     if (kept.size() > 1) {
         words.push_back(std::int16_t(std::min<std::size_t>(kept.size(), kMostPoints)));
@@ -100,6 +131,8 @@ void Converter::extend_path(const std::vector<PointD>& pts) {
 void Converter::add_line_to(PointD p) {
     if (in_path_) {
         extend_path({p});
+    } else if (!wide_dashes().empty()) {
+        draw_polyline({dc_.position, p});
     } else {
         sync(kUsesPen);
         move_wmf_to(dc_.position);
@@ -158,7 +191,7 @@ std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD e
 void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
     const RectD box{double(f.i32(8)), double(f.i32(12)), double(f.i32(16)), double(f.i32(20))};
     if (type == kEmrEllipse || type == kEmrRectangle || type == kEmrRoundRect) {
-        if (transform_.keeps_axes() && !in_path_) {
+        if (transform_.keeps_axes() && !in_path_ && wide_dashes().empty()) {
             const RectD w = box_to_wmf(box.left, box.top, box.right, box.bottom);
             sync(kUsesPen | kUsesBrush);
             if (type == kEmrRoundRect) {
@@ -185,7 +218,7 @@ void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
     }
 
     const PointD start{double(f.i32(24)), double(f.i32(28))}, end{double(f.i32(32)), double(f.i32(36))};
-    if (type != kEmrArcTo && transform_.keeps_axes() && !in_path_) {
+    if (type != kEmrArcTo && transform_.keeps_axes() && !in_path_ && wide_dashes().empty()) {
         const RectD w = box_to_wmf(box.left, box.top, box.right, box.bottom);
         PointD s = transform_.apply(start), e = transform_.apply(end);
         if (dc_.arcs_clockwise) std::swap(s, e);

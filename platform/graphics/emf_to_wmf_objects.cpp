@@ -19,6 +19,7 @@ constexpr std::uint16_t kPsDot = 2;
 constexpr std::uint32_t kBsSolid = 0, kBsNull = 1, kBsHatched = 2, kBsPattern = 3, kBsDibPattern = 5,
                         kBsDibPatternPt = 6;
 constexpr std::size_t kFaceBytes = 32;
+constexpr std::uint32_t kMostDashEntries = 16;
 
 EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr, 0}; }
 
@@ -31,9 +32,9 @@ std::optional<EmfObject> stock_object(std::uint32_t index) {
         case 3: return solid_brush(0x404040);
         case 4: return solid_brush(0x000000);
         case 5: return EmfBrush{kBsNull, 0, 0, nullptr, 0};
-        case 6: return EmfPen{0, 0, true, 0xFFFFFF};
-        case 7: case 19: return EmfPen{0, 0, true, 0};  // BLACK_PEN, DC_PEN
-        case 8: return EmfPen{kPsNull, 0, true, 0};
+        case 6: return EmfPen{0, 0, true, 0xFFFFFF, {}};
+        case 7: case 19: return EmfPen{0, 0, true, 0, {}};  // BLACK_PEN, DC_PEN
+        case 8: return EmfPen{kPsNull, 0, true, 0, {}};
         case 10: case 11: case 12: case 13: case 14: case 16: case 17: return EmfFont{};
         default: return std::nullopt;
     }
@@ -82,13 +83,18 @@ void Converter::object_record(std::uint32_t type, const Fields& f) {
     switch (type) {
         case kEmrCreatePen: {
             const double width = f.i32(16);
-            objects_[f.u32(8)] = EmfPen{f.u32(12), width, width <= 0, f.u32(24) & 0xFFFFFF};
+            objects_[f.u32(8)] = EmfPen{f.u32(12), width, width <= 0, f.u32(24) & 0xFFFFFF, {}};
             break;
         }
         case kEmrExtCreatePen: {
             std::uint32_t style = f.u32(28);
             if (f.u32(36) == kBsNull) style = (style & ~0xFu) | kPsNull;
-            objects_[f.u32(8)] = EmfPen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF};
+            EmfPen pen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF, {}};
+            const std::uint32_t entries = std::min(f.u32(48), kMostDashEntries);
+            if ((style & 0xF) == kPsUserStyle)
+                for (std::uint32_t i = 0; i < entries && 52 + 4 * std::size_t(i) + 4 <= f.size(); ++i)
+                    pen.dashes.push_back(f.u32(52 + 4 * i));
+            objects_[f.u32(8)] = pen;
             break;
         }
         case kEmrCreateBrushIndirect:
@@ -136,12 +142,38 @@ void Converter::object_record(std::uint32_t type, const Fields& f) {
     }
 }
 
+std::vector<double> Converter::wide_dashes() const {
+    const EmfPen& p = dc_.pen;
+    if (p.cosmetic || !(p.style & kPsGeometric)) return {};
+    const double scale = std::sqrt(std::abs(transform_.determinant()));
+    const double w = p.width * scale;
+    if (w <= units_per_pixel_) return {};
+    // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them.
+    switch (p.style & 0xF) {
+        case kPsDash: return {3 * w, w};
+        case kPsDot: case kPsAlternate: return {w, w};
+        case 3: return {3 * w, w, w, w};
+        case 4: return {3 * w, w, w, w, w, w};
+        case kPsUserStyle: {
+            if (p.dashes.empty() || p.dashes.size() % 2) return {};
+            std::vector<double> out;
+            for (double d : p.dashes) out.push_back(std::max(0.1 * w, d * scale));
+            return out;
+        }
+        default: return {};
+    }
+}
+
 WmfPen Converter::wmf_pen() const {
     const EmfPen& p = dc_.pen;
     std::uint16_t style = std::uint16_t(p.style & 0xFFFF);
     const std::uint16_t kind = style & 0xF;
-    if (kind == kPsUserStyle) style = std::uint16_t((style & ~0xF) | kPsDash);
-    if (kind == kPsAlternate) style = std::uint16_t((style & ~0xF) | kPsDot);
+    if (!wide_dashes().empty())
+        style = std::uint16_t(style & ~0xF);  // the dashes are drawn as pieces
+    else if (kind == kPsUserStyle)
+        style = std::uint16_t((style & ~0xF) | kPsDash);
+    else if (kind == kPsAlternate)
+        style = std::uint16_t((style & ~0xF) | kPsDot);
     std::int16_t width = 0;
     if (!p.cosmetic && p.width > 0) {
         const double w = p.width * std::sqrt(std::abs(transform_.determinant()));

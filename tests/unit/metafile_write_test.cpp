@@ -257,3 +257,29 @@ TEST(MetafileWrite, DamagedRecordsAreLeftOutWithoutHarm) {
     EXPECT_EQ(with_function(records, kMetaRectangle).size(), 1u);
     EXPECT_EQ(records.size(), 4u);  // map mode, window origin and extent, the rectangle
 }
+
+TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
+    // A WMF pen wider than a pixel draws solid: the converter cuts the line into its dashes.
+    Bytes e = emf_96dpi(2540, 2540);
+    Bytes pen;
+    pen.u32(95).u32(60);                     // EMR_EXTCREATEPEN, size
+    pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
+    pen.u32(0x00010007).u32(4);              // PS_GEOMETRIC | PS_USERSTYLE, width 4
+    pen.u32(0).u32(0x0000FF).u32(0);         // solid brush, red, hatch
+    pen.u32(2).u32(10).u32(10);              // two entries: dash 10, gap 10
+    e.append(pen.v);
+    e.append(emr(37, {1}));
+    e.append(emr(27, {0, 50}));   // EMR_MOVETOEX
+    e.append(emr(54, {95, 50}));  // EMR_LINETO: 95 long: dashes at 0, 20, 40, 60, 80
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 6)), true));
+    const int k = units_per_pixel(96);
+    const auto pens = with_function(records, kMetaCreatePenIndirect);
+    ASSERT_EQ(pens.size(), 1u);
+    EXPECT_EQ(pens[0].words[0] & 0xF, 0);  // PS_SOLID
+    EXPECT_EQ(pens[0].words[1], 4 * k);
+    const auto lines = with_function(records, kMetaPolyline);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4].words, (std::vector<std::int16_t>{2, std::int16_t(80 * k), std::int16_t(50 * k),
+                                                          std::int16_t(90 * k), std::int16_t(50 * k)}));
+}
