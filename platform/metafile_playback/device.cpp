@@ -70,7 +70,7 @@ bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y(
 Device::Device(QImage& target, const DeviceSetup& setup) : target_(target), setup_(setup) {
     painter_.begin(&target_);
     painter_.setRenderHint(QPainter::Antialiasing, false);
-    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.setRenderHint(QPainter::TextAntialiasing, false);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
@@ -171,7 +171,7 @@ QPen Device::output_pen() {
     const std::uint32_t style = lp.style & PS_STYLE_MASK;
     if (style == PS_NULL) return Qt::NoPen;
     double width = lp.width * output_scale_x();
-    const bool thin = width < 1.5;
+    const bool thin = width < 1;
     QPen pen(lp.color, thin ? 0 : std::min(width, kFarAway));
     pen.setCosmetic(true);
     if (!thin) {

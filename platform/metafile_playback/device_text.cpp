@@ -14,19 +14,6 @@ constexpr double kDefaultFontPixels = 12;
 // Characters of one run drawn; the rest of a longer run is dropped.
 constexpr qsizetype kLongestRun = 1 << 16;
 
-bool is_symbol_face(const LogFont& f) {
-    return f.charset == SYMBOL_CHARSET || f.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
-}
-
-QString symbol_text(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u < 0x100 || (u >= 0xF000 && u <= 0xF0FF)) c = QChar(symbol_to_unicode(std::uint8_t(u & 0xFF)));
-    }
-    return out;
-}
-
 }  // namespace
 
 void Device::text_out(const TextRun& run) {
@@ -41,8 +28,7 @@ void Device::text_out(const TextRun& run) {
     }
     if (run.text.isEmpty() || !QGuiApplication::instance()) return;
 
-    const QString text = is_symbol_face(state_.font) ? symbol_text(run.text.left(kLongestRun))
-                                                    : run.text.left(kLongestRun);
+    const QString text = run.text.left(kLongestRun);
     const QPointF logical_ref = (state_.text_align & TA_UPDATECP) ? state_.position : run.reference;
     const QPointF origin = m.map(logical_ref);
     if (!std::isfinite(origin.x()) || !std::isfinite(origin.y())) return;

@@ -107,6 +107,7 @@ QFont FontResolver::font(const LogFont& logical, double height_px, bool cell) {
     f.setUnderline(logical.underline);
     f.setStrikeOut(logical.strike_out);
     f.setKerning(false);
+    f.setStyleStrategy(QFont::NoAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }

@@ -13,12 +13,10 @@ enum CharSet : std::uint8_t {
     RUSSIAN_CHARSET = 204,
 };
 
-// Text of an ANSI text record in the code page of the font's character set. Symbol fonts keep
-// their byte values; symbol_to_unicode maps the Symbol face's characters.
+// Text of an ANSI text record in the code page of the font's character set: Windows-1251 for
+// Cyrillic fonts, otherwise Windows-1252. Symbol fonts are not installed here; their bytes show
+// as the Western characters of the substitute face, as on a system without them.
 QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset);
-
-// The Unicode character the Symbol face draws for a byte (the byte itself where no better one).
-char16_t symbol_to_unicode(std::uint8_t byte);
 
 // Little-endian UTF-16 text of a wide text record.
 QString decode_utf16(std::span<const std::uint8_t> bytes);
