@@ -282,11 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 60000 x 60000 pixels of 8 bits fit the limits; the file holds 8 bytes of them.
         BadFile{"HugeWidthTinyFile", [](auto& f) { put32(f, kWidth, 60000); put32(f, kHeight, 60000); },
                 DecodeFailure::truncated},
-        BadFile{"RowsCutShort", [](auto& f) { f.resize(f.size() - 1); }, DecodeFailure::truncated},
+        BadFile{"RowsCutShort", [](auto& f) { f.pop_back(); }, DecodeFailure::truncated},
         BadFile{"PixelOffsetPastTheEnd", [](auto& f) { put32(f, kOffBits, 1000); }, DecodeFailure::truncated},
-        BadFile{"FileHeaderOnly", [](auto& f) { f.resize(14); }, DecodeFailure::truncated},
-        BadFile{"FiveBytes", [](auto& f) { f.resize(5); }, DecodeFailure::truncated},
-        BadFile{"TableCutShort", [](auto& f) { f.resize(14 + 40 + 5); }, DecodeFailure::truncated}),
+        BadFile{"FileHeaderOnly", [](auto& f) { f.erase(f.begin() + 14, f.end()); }, DecodeFailure::truncated},
+        BadFile{"FiveBytes", [](auto& f) { f.erase(f.begin() + 5, f.end()); }, DecodeFailure::truncated},
+        BadFile{"TableCutShort", [](auto& f) { f.erase(f.begin() + 14 + 40 + 5, f.end()); }, DecodeFailure::truncated}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST(BmpRead, RleTooShortForItsSizeIsRejectedBeforeAllocating) {
