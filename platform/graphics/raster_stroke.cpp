@@ -88,7 +88,8 @@ void draw_thin_line(SpanPainter& painter, Point64 from, Point64 to) {
 void draw_pen_dot(SpanPainter& painter, Point64 at, int width) {
     const std::int64_t left = at.x - width / 2, top = at.y - width / 2;
     if (width <= 5) {
-        // Up to 5 pixels the blob is its square without the corner pixels (2: the whole square).
+        // Up to 5 pixels the traced ellipse of the square is the square without its corner
+        // pixels (2: the whole square); drawn here without tracing, as it is at every corner.
         const std::int64_t cut = width > 2 ? 1 : 0;
         painter.span(top, left + cut, left + width - cut);
         for (std::int64_t y = top + 1; y < top + width - 1; ++y) painter.span(y, left, left + width);

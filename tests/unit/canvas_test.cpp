@@ -13,6 +13,8 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/file_source.h"
+#include "platform/graphics/raster_ellipse.h"
+#include "platform/graphics/raster_stroke.h"
 #include "tools/draw_script.h"
 
 using namespace gfx;
@@ -196,6 +198,16 @@ TEST(Canvas, ChangedRectIsTheBoundingBoxOfTheDrawnPixels) {
     EXPECT_TRUE(c.take_changed_rect().empty());
     c.Rectangle(100, 80, 200, 200);  // clipped to the bitmap
     EXPECT_EQ(c.take_changed_rect(), (TRect{99, 79, 120, 90}));
+}
+
+TEST(Canvas, PenBlobIsTheEllipseOfItsSquare) {
+    for (int width = 2; width <= 9; ++width) {
+        TBitmap blob = white(20, 20), ellipse = white(20, 20);
+        SpanPainter a(blob, 0), b(ellipse, 0);
+        draw_pen_dot(a, {10, 10}, width);
+        fill_ellipse_box(b, 10 - width / 2, 10 - width / 2, 10 - width / 2 + width, 10 - width / 2 + width, true);
+        EXPECT_EQ(count_differences(blob, ellipse), 0) << "width " << width;
+    }
 }
 
 TEST(Canvas, DrawingDropsTheKeptRunLengthFile) {
