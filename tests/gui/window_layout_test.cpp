@@ -229,6 +229,35 @@ TEST_F(Window, SmallerPictureShowsAtTheTopLeftOnTheWindowBackground) {
     EXPECT_EQ(shown.pixel(360, 360), background);
 }
 
+TEST_F(Window, BitmapsOfEveryDepthShowTheirOwnColours) {
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        gfx::TBitmap bitmap = gfx::make_white_bitmap(3, 2, bits);
+        const std::uint32_t red = bitmap.value_of({255, 0, 0});
+        const std::uint32_t blue = bitmap.value_of({0, 0, 255});
+        bitmap.set_pixel(1, 0, red);
+        bitmap.set_pixel(2, 1, blue);
+        const gfx::TColor shown_red = bitmap.color_of(red), shown_blue = bitmap.color_of(blue);
+        form_->Image1->SetPicture(gfx::TPicture(std::move(bitmap)));
+        const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 255, 255)) << bits;
+        EXPECT_EQ(shown.pixel(1, 0), qRgb(shown_red.r, shown_red.g, shown_red.b)) << bits;
+        EXPECT_EQ(shown.pixel(2, 1), qRgb(shown_blue.r, shown_blue.g, shown_blue.b)) << bits;
+    }
+}
+
+TEST_F(Window, IconShowsOverTheWindowBackgroundWhereItIsTransparent) {
+    gfx::TIcon icon;
+    icon.shown = gfx::RgbaImage(2, 1);
+    icon.shown.at(0, 0) = 0xFF00FF00;  // opaque green
+    icon.shown.at(1, 0) = 0x00FF0000;  // fully transparent
+    form_->Image1->SetPicture(gfx::TPicture(std::move(icon)));
+    const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = form_->palette().color(QPalette::Window).rgb();
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(shown.pixel(1, 0), background);
+    EXPECT_EQ(shown.pixel(2, 0), background);
+}
+
 TEST_F(Window, ChangedPixelsShowAfterTheirRectangleIsInvalidated) {
     gfx::TBitmap& bitmap = form_->Image1->Picture().Bitmap();
     bitmap.set_pixel(100, 200, 249);  // red in the initial colour table
