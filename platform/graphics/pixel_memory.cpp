@@ -10,8 +10,10 @@ namespace gfx {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// Blocks from this size on are aligned to a huge page and advised to use huge pages.
-constexpr std::size_t kHugePageThreshold = std::size_t(4) << 20;
+// Blocks from this size on are aligned to a huge page and advised to use huge pages. Smaller ones
+// come from the C library's heap, which reuses freed memory without faulting it in again; blocks of
+// this size and more it maps afresh every time (its largest mmap threshold is 32 MiB).
+constexpr std::size_t kHugePageThreshold = std::size_t(32) << 20;
 
 }  // namespace
 
