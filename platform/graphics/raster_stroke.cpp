@@ -157,7 +157,9 @@ void draw_polyline(SpanPainter& painter, std::span<const Point64> points, bool c
     for (std::size_t i = 0; i < segments; ++i) {
         const Point64& a = points[i];
         const Point64& b = points[(i + 1) % n];
-        if (!outside(a, b)) draw_wide_segment_body(painter, a, b, width);
+        // A one-pixel step along an axis lies wholly inside the blobs at its two ends.
+        const bool axis_step = std::llabs(b.x - a.x) + std::llabs(b.y - a.y) == 1;
+        if (!axis_step && !outside(a, b)) draw_wide_segment_body(painter, a, b, width);
     }
     for (const Point64& p : points)
         if (!outside(p, p)) draw_pen_dot(painter, p, width);
