@@ -151,7 +151,8 @@ const QTransform& Device::logical_to_output() {
     }
     const QTransform page(sx, 0, 0, sy, s.viewport_org.x() - s.window_org.x() * sx,
                           s.viewport_org.y() - s.window_org.y() * sy);
-    logical_to_output_ = s.world * page * setup_.device_to_output;
+    logical_to_output_ = s.world * page * setup_.device_to_output *
+                         QTransform::fromTranslate(kSampleOffset, kSampleOffset);
     transform_dirty_ = false;
     return logical_to_output_;
 }
@@ -242,7 +243,8 @@ void Device::apply_clip() {
 
 QRegion Device::output_region(const QPainterPath& output) const {
     QRegion r;
-    for (const QPolygonF& poly : output.toFillPolygons()) r += QRegion(poly.toPolygon(), Qt::OddEvenFill);
+    const QPainterPath pixels = output.translated(-kSampleOffset, -kSampleOffset);
+    for (const QPolygonF& poly : pixels.toFillPolygons()) r += QRegion(poly.toPolygon(), pixels.fillRule());
     return r;
 }
 
@@ -709,10 +711,7 @@ void Device::widen_path() {
 void Device::select_clip_path(int mode) {
     QPainterPath p = path_;
     p.setFillRule(state_.fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    QRegion r;
-    for (const QPolygonF& poly : p.toFillPolygons())
-        r += QRegion(poly.toPolygon(), p.fillRule());
-    add_clip(r, mode);
+    add_clip(output_region(p), mode);
     path_ = QPainterPath();
     in_path_ = false;
 }

@@ -17,6 +17,11 @@
 
 namespace playback {
 
+// Windows fills the pixels whose top-left corner (its integer coordinate) lies inside a figure;
+// QPainter the pixels whose centre does. Figures are drawn half a pixel further right and down so
+// that the two agree; clipping regions (whole pixels) and text are placed without it.
+inline constexpr double kSampleOffset = 0.5;
+
 enum RegionMode : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 
 enum TextOptions : std::uint32_t {

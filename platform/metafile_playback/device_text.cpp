@@ -30,7 +30,8 @@ void Device::text_out(const TextRun& run) {
 
     const QString text = run.text.left(kLongestRun);
     const QPointF logical_ref = (state_.text_align & TA_UPDATECP) ? state_.position : run.reference;
-    const QPointF origin = m.map(logical_ref);
+    // Glyph images are placed at whole pixels from the reference point itself.
+    const QPointF origin = m.map(logical_ref) - QPointF(kSampleOffset, kSampleOffset);
     if (!std::isfinite(origin.x()) || !std::isfinite(origin.y())) return;
 
     // Baseline direction u and "down" direction v of the text, in output pixels per logical unit.
