@@ -1,0 +1,64 @@
+// Playing each public corpus metafile that the program opens, at its own shown size (reading the
+// file is not measured). The 12047 x 15591 test-156.emf is played too.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/byte_source.h"
+#include "platform/graphics/errors.h"
+#include "platform/graphics/metafile_file.h"
+#include "platform/metafile_playback/play_metafile.h"
+
+namespace {
+
+const std::filesystem::path kCorpus = std::filesystem::path(SHARED_DIR) / "corpus";
+
+std::vector<std::string> loadable_metafiles() {
+    std::ifstream in(kCorpus / "expect.tsv");
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> out;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string path, expected;
+        std::getline(fields, path, '\t');
+        std::getline(fields, expected, '\t');
+        if (expected == "load" && (path.rfind("wmf/", 0) == 0 || path.rfind("emf/", 0) == 0)) out.push_back(path);
+    }
+    return out;
+}
+
+void play(benchmark::State& state, gfx::TMetafile metafile) {
+    for (auto _ : state) {
+        gfx::RgbaImage shown = playback::play_metafile(metafile);
+        benchmark::DoNotOptimize(shown.pixels.data());
+    }
+    state.counters["pixels"] = double(metafile.width) * metafile.height;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (const std::string& path : loadable_metafiles()) {
+        std::ifstream in(kCorpus / path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        try {
+            gfx::TMetafile m = gfx::read_metafile(gfx::MemorySource(bytes));
+            benchmark::RegisterBenchmark(path.c_str(), play, m)->Unit(benchmark::kMillisecond);
+        } catch (const gfx::DecodeError&) {
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
