@@ -17,10 +17,12 @@
 
 namespace playback {
 
-// Windows fills the pixels whose top-left corner (its integer coordinate) lies inside a figure;
-// QPainter the pixels whose centre does. Figures are drawn half a pixel further right and down so
-// that the two agree; clipping regions (whole pixels) and text are placed without it.
-inline constexpr double kSampleOffset = 0.5;
+// Windows fills the pixels whose top-left corner (its integer coordinate) lies inside a figure,
+// left and top edges included; QPainter the pixels whose centre does, a centre on the left edge
+// excluded. Figures are drawn just under half a pixel (one step of the rasteriser's 1/64 grid)
+// further right and down so that the two agree; clipping regions (whole pixels) and text are
+// placed without it.
+inline constexpr double kSampleOffset = 0.5 - 1.0 / 64;
 
 enum RegionMode : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 

@@ -1,0 +1,192 @@
+// Playback of small enhanced and placeable Windows metafiles built byte by byte: where figures land,
+// what stays transparent, and records that lie about their sizes.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/graphics/byte_source.h"
+#include "platform/graphics/metafile_file.h"
+#include "platform/metafile_playback/play_metafile.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put32(Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
+void put16(Bytes& b, std::uint16_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+Bytes record(std::uint32_t type, std::initializer_list<std::uint32_t> fields) {
+    Bytes r;
+    put32(r, type);
+    put32(r, std::uint32_t(8 + 4 * fields.size()));
+    for (std::uint32_t f : fields) put32(r, f);
+    return r;
+}
+
+// An enhanced metafile of 100 x 100 pixels whose reference device is a 96 dpi display, so that
+// device units are output pixels.
+gfx::TMetafile emf(std::initializer_list<Bytes> records) {
+    Bytes body;
+    for (const Bytes& r : records) body.insert(body.end(), r.begin(), r.end());
+    const Bytes eof = record(14, {0, 16, 20});
+    Bytes file;
+    put32(file, 1);      // EMR_HEADER
+    put32(file, 88);     // its size
+    for (std::uint32_t v : {0u, 0u, 99u, 99u}) put32(file, v);        // rclBounds
+    for (std::uint32_t v : {0u, 0u, 2646u, 2646u}) put32(file, v);    // rclFrame, 0.01 mm: 100 px
+    put32(file, 0x464D4520);  // " EMF"
+    put32(file, 0x10000);     // version
+    put32(file, std::uint32_t(88 + body.size() + eof.size()));  // nBytes
+    put32(file, std::uint32_t(2 + records.size()));              // nRecords
+    put16(file, 4);           // nHandles
+    put16(file, 0);           // reserved
+    put32(file, 0);           // nDescription
+    put32(file, 0);           // offDescription
+    put32(file, 0);           // nPalEntries
+    put32(file, 960);         // szlDevice: 960 x 960 pixels ...
+    put32(file, 960);
+    put32(file, 254);         // ... on 254 x 254 mm
+    put32(file, 254);
+    file.insert(file.end(), body.begin(), body.end());
+    file.insert(file.end(), eof.begin(), eof.end());
+    return gfx::read_metafile(gfx::MemorySource(file));
+}
+
+constexpr std::uint32_t EMR_MOVETOEX = 27, EMR_LINETO = 54, EMR_RECTANGLE = 43, EMR_POLYGON = 3,
+                        EMR_CREATEBRUSHINDIRECT = 39, EMR_SELECTOBJECT = 37, EMR_BEGINPATH = 59,
+                        EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61, EMR_FILLPATH = 62, EMR_SETMAPMODE = 17,
+                        EMR_INTERSECTCLIPRECT = 30;
+constexpr std::uint32_t kNullPen = 0x80000008;
+constexpr std::uint32_t kRedBrush = 0x000000FF;  // COLORREF of red
+
+Bytes red_brush_selected_a() { return record(EMR_CREATEBRUSHINDIRECT, {1, 0, kRedBrush, 0}); }
+Bytes select(std::uint32_t index) { return record(EMR_SELECTOBJECT, {index}); }
+
+bool red(std::uint32_t argb) { return argb == 0xFFFF0000u; }
+bool transparent(std::uint32_t argb) { return (argb >> 24) == 0; }
+
+class Playback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "playback_records_test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    }
+};
+
+TEST_F(Playback, RectangleWithoutPenLeavesRightAndBottomEdgeUndrawnAndTheRestTransparent) {
+    const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
+                                                    record(EMR_RECTANGLE, {10, 20, 30, 40})}));
+    ASSERT_EQ(shown.width, 100);
+    ASSERT_EQ(shown.height, 100);
+    EXPECT_TRUE(red(shown.at(10, 20)));
+    EXPECT_TRUE(red(shown.at(28, 38)));
+    // With no pen Windows leaves out one more pixel column and row than with one.
+    EXPECT_TRUE(transparent(shown.at(29, 39)));
+    EXPECT_TRUE(transparent(shown.at(9, 20)));
+    EXPECT_TRUE(transparent(shown.at(50, 50)));
+}
+
+TEST_F(Playback, TwoFiguresOfOnePathAreNotJoinedByTheirClose) {
+    // Two squares far apart in one path: closing the second must not draw back to the first.
+    const auto shown = playback::play_metafile(emf({
+        red_brush_selected_a(), select(1), select(kNullPen), record(EMR_BEGINPATH, {}),
+        record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {20, 10}), record(EMR_LINETO, {20, 20}),
+        record(EMR_LINETO, {10, 20}), record(EMR_CLOSEFIGURE, {}),
+        record(EMR_MOVETOEX, {70, 70}), record(EMR_LINETO, {80, 70}), record(EMR_LINETO, {80, 80}),
+        record(EMR_LINETO, {70, 80}), record(EMR_CLOSEFIGURE, {}), record(EMR_ENDPATH, {}),
+        record(EMR_FILLPATH, {0, 0, 99, 99})}));
+    EXPECT_TRUE(red(shown.at(15, 15)));
+    EXPECT_TRUE(red(shown.at(75, 75)));
+    EXPECT_TRUE(transparent(shown.at(45, 45)));
+    EXPECT_TRUE(transparent(shown.at(60, 30)));
+}
+
+TEST_F(Playback, FixedMappingModeMeasuresAtNinetySixDotsPerInch) {
+    // MM_LOENGLISH: 0.01 inch a unit, y up. 50 units are 48 pixels at 96 dpi.
+    const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
+                                                    record(EMR_SETMAPMODE, {4}),
+                                                    record(EMR_RECTANGLE, {0, 0, 50, std::uint32_t(-50)})}));
+    EXPECT_TRUE(red(shown.at(2, 2)));
+    EXPECT_TRUE(red(shown.at(46, 46)));
+    EXPECT_TRUE(transparent(shown.at(52, 20)));
+    EXPECT_TRUE(transparent(shown.at(20, 52)));
+}
+
+TEST_F(Playback, ClipRectangleKeepsFiguresInside) {
+    const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
+                                                    record(EMR_INTERSECTCLIPRECT, {0, 0, 50, 50}),
+                                                    record(EMR_RECTANGLE, {10, 10, 90, 90})}));
+    EXPECT_TRUE(red(shown.at(49, 49)));
+    EXPECT_TRUE(transparent(shown.at(50, 49)));
+    EXPECT_TRUE(transparent(shown.at(80, 80)));
+}
+
+TEST_F(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere) {
+    // A polygon record says 100000 points but holds three: no read past the record, the three
+    // points drawn.
+    const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
+                                                    record(EMR_POLYGON, {0, 0, 99, 99, 100000, 10, 10, 90, 10, 10, 90})}));
+    EXPECT_TRUE(red(shown.at(20, 20)));
+    EXPECT_TRUE(transparent(shown.at(80, 80)));
+}
+
+TEST_F(Playback, RecordsCutShortAndUnknownRecordsAreSkipped) {
+    const auto shown = playback::play_metafile(emf({record(EMR_RECTANGLE, {10}),         // box cut off
+                                                    record(0x7777, {1, 2, 3}),           // no such record
+                                                    record(EMR_SELECTOBJECT, {12345}),   // no such object
+                                                    red_brush_selected_a(), select(1), select(kNullPen),
+                                                    record(EMR_RECTANGLE, {10, 10, 20, 20})}));
+    EXPECT_TRUE(red(shown.at(15, 15)));
+}
+
+TEST_F(Playback, PlaceableWindowsMetafileWindowFillsThePicture) {
+    // Bounding box 0..1000 at 1000 units per inch: 96 x 96 pixels; a rectangle over the right half.
+    Bytes f;
+    put32(f, 0x9AC6CDD7);  // key
+    put16(f, 0);           // hmf
+    for (std::uint16_t v : {0, 0, 1000, 1000}) put16(f, v);  // bounding box
+    put16(f, 1000);        // units per inch
+    put32(f, 0);           // reserved
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i + 1 < f.size(); i += 2) checksum ^= std::uint16_t(f[i] | (f[i + 1] << 8));
+    put16(f, checksum);
+    Bytes records;
+    auto wmf_record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> params) {
+        put32(records, std::uint32_t(3 + params.size()));
+        put16(records, function);
+        for (std::uint16_t p : params) put16(records, p);
+    };
+    wmf_record(0x02FC, {0, 0x00FF, 0x0000, 0});  // CREATEBRUSHINDIRECT: solid red
+    wmf_record(0x012D, {0});                     // SELECTOBJECT 0
+    wmf_record(0x02FA, {5, 0, 0, 0, 0});         // CREATEPENINDIRECT: PS_NULL
+    wmf_record(0x012D, {1});                     // SELECTOBJECT 1
+    wmf_record(0x041B, {1000, 1000, 0, 500});    // RECTANGLE bottom, right, top, left
+    wmf_record(0x0000, {});                      // EOF
+    put16(f, 1);   // META_HEADER: type
+    put16(f, 9);   // header size in words
+    put16(f, 0x300);
+    put32(f, std::uint32_t(9 + records.size() / 2));
+    put16(f, 2);   // objects
+    put32(f, 7);   // largest record
+    put16(f, 0);
+    f.insert(f.end(), records.begin(), records.end());
+    const gfx::TMetafile m = gfx::read_metafile(gfx::MemorySource(f));
+    const auto shown = playback::play_metafile(m);
+    ASSERT_EQ(shown.width, 96);
+    EXPECT_TRUE(transparent(shown.at(40, 40)));
+    EXPECT_TRUE(red(shown.at(50, 40)));
+    EXPECT_TRUE(red(shown.at(94, 94)));
+}
+
+}  // namespace
