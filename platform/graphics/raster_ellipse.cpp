@@ -12,9 +12,14 @@ namespace {
 
 using Wide = __int128;
 
+// B^2 X^2 + A^2 Y^2 - A^2 B^2: negative inside the curve, positive outside.
+Wide curve_value(const EllipseGrid& g, std::int64_t X, std::int64_t Y) {
+    return Wide(g.B) * g.B * X * X + Wide(g.A) * g.A * Y * Y - Wide(g.A) * g.A * g.B * g.B;
+}
+
 // How far (X, Y) lies off the curve, in the units the tracing compares.
 Wide off_curve(const EllipseGrid& g, std::int64_t X, std::int64_t Y) {
-    Wide v = Wide(g.B) * g.B * X * X + Wide(g.A) * g.A * Y * Y - Wide(g.A) * g.A * g.B * g.B;
+    const Wide v = curve_value(g, X, Y);
     return v < 0 ? -v : v;
 }
 
@@ -26,23 +31,27 @@ EllipseGrid ellipse_grid(std::int64_t left, std::int64_t top, std::int64_t right
 
 std::vector<Point64> trace_quarter(const EllipseGrid& g) {
     std::vector<Point64> points;
-    std::int64_t X = g.A % 2, Y = g.B;
-    while (X <= g.A && Wide(g.B) * g.B * X < Wide(g.A) * g.A * Y) {
+    std::int64_t X = g.A, Y = g.B % 2;
+    // Up from the right end, a row at a time, while the curve is steep. The next row's point
+    // moves one column in when the two candidates' curve values sum above zero; in the middle
+    // column pair of an odd-sized box (X = 1) that means once the point itself lies outside,
+    // where the trace leaves the quarter and ends.
+    while (Y <= g.B && (Wide(g.A) * g.A * (Y + 1) < Wide(g.B) * g.B * X || g.A == 0)) {
         points.push_back({X, Y});
-        if (off_curve(g, X + 2, Y - 2) < off_curve(g, X + 2, Y)) Y -= 2;
-        X += 2;
+        const bool can_move_in = X >= 2 || g.A >= 3;
+        if (can_move_in && curve_value(g, X - 2, Y + 2) + curve_value(g, X, Y + 2) > 0) X -= 2;
+        Y += 2;
     }
-    while (Y >= 0 && X <= g.A) {
+    // Then a column at a time towards the middle, the row above taken when nearer or as near.
+    // A tall, narrow curve reaches its middle column here below the top of its box: the rows
+    // above that point are never reached.
+    while (X >= 0 && Y <= g.B) {
         points.push_back({X, Y});
-        if (Y < 2) break;
-        if (off_curve(g, X + 2, Y - 2) < off_curve(g, X, Y - 2)) X += 2;
-        Y -= 2;
+        if (X < 2) break;
+        if (off_curve(g, X - 2, Y + 2) <= off_curve(g, X - 2, Y)) Y += 2;
+        X -= 2;
     }
-    // A box one pixel high (or a curve that ends short of the side) runs along its last row.
-    if (!points.empty()) {
-        Point64 last = points.back();
-        for (std::int64_t x = last.x + 2; x <= g.A; x += 2) points.push_back({x, last.y});
-    }
+    std::reverse(points.begin(), points.end());
     return points;
 }
 

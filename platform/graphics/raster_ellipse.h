@@ -19,10 +19,12 @@ struct EllipseGrid {
 EllipseGrid ellipse_grid(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
 
 // The points of the upper right quarter from the top (X smallest) to the right end (Y smallest),
-// each a step of one pixel from the last: while the curve is flatter than 45 degrees the next
-// column's point takes whichever of the two candidate rows lies nearer the curve by
-// |B^2 X^2 + A^2 Y^2 - A^2 B^2| (the row kept on a tie), afterwards the next row's point likewise
-// chooses between two columns. Walks every point: only for boxes of moderate size.
+// each a step of one pixel from the last, traced upwards from the right end: while the curve is
+// steeper than 45 degrees the next row's point takes whichever of the two candidate columns lies
+// nearer the curve by |B^2 X^2 + A^2 Y^2 - A^2 B^2| (the column kept on a tie), afterwards the
+// next column's point likewise chooses between two rows (the upper one on a tie). A very tall,
+// narrow curve ends below the top of its box: its middle column's run is cut short, as the
+// platform cuts it. Walks every point: only for boxes of moderate size.
 std::vector<Point64> trace_quarter(const EllipseGrid& grid);
 
 // Fills the ellipse that fits the box [left, right) x [top, bottom): in each row the pixels from

@@ -24,12 +24,12 @@ namespace {
 
 const fs::path kDrawCases = fs::path(TEST_DATA_DIR) / "draw";
 
-// Drawings whose very tall and narrow ellipses the platform traces along a path of its own that
-// this canvas does not follow yet; they are run and their difference is printed, not asserted.
+// Drawings whose very tall and narrow ellipses leave the rows above their cut-short middle column
+// filled, in the references, with spans that no part of the script explains (left-over contents
+// of the platform's row table); they are run and their difference is printed, not asserted.
 const std::set<std::string> kTallEllipseCases = {
-    "ellipse-thin", "random-009", "random-016", "random-022", "random-026", "random-028",
-    "random-033",   "random-037", "random-038", "random-047", "random-098", "random-116",
-    "random-132",   "random-137", "random-145", "random-149"};
+    "ellipse-thin", "random-016", "random-022", "random-028", "random-033", "random-037", "random-038",
+    "random-047",   "random-098", "random-137", "random-145", "random-149"};
 
 TBitmap read_bmp_file(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
