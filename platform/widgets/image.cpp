@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -49,7 +50,9 @@ const void* identity_of(const gfx::TPicture& picture) {
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
 
 void TImage::SetPicture(gfx::TPicture picture) {
     picture_ = std::move(picture);
@@ -105,7 +108,7 @@ void TImage::press(QMouseEvent* event, bool double_click) {
     pressed_last_ = *button;
     if (announced) return;
     if (*button == mbLeft) left_captured_ = true;
-    const QPointF at = event->position();
+    const QPointF at = position_of(*event);
     fire(OnMouseDown, this, *button, shift_of(*event, double_click), as_pointer_coordinate(at.x()),
          as_pointer_coordinate(at.y()));
 }
@@ -126,8 +129,30 @@ void TImage::mousePressEvent(QMouseEvent* event) { press(event, false); }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event) { press(event, true); }
 
-void TImage::mouseReleaseEvent(QMouseEvent* event) { release(*event, event->position()); }
+void TImage::mouseReleaseEvent(QMouseEvent* event) { release(*event, position_of(*event)); }
 
 void TImage::release_from_parent(const QMouseEvent& event) {
-    release(event, event.position() - QPointF(pos()));
+    release(event, position_of(event));
+}
+
+// Qt Widgets rounds pointer positions to whole logical pixels. Where a logical pixel is more than one
+// screen pixel that rounding can name the next picture pixel, so the position is taken from the
+// platform's event to the window, seen before the rounding.
+QPointF TImage::position_of(const QMouseEvent& event) const {
+    const QPointF global = unrounded_global_ && unrounded_global_->toPoint() == event.globalPosition().toPoint()
+                               ? *unrounded_global_
+                               : event.globalPosition();
+    return global - mapToGlobal(QPointF(0, 0));
+}
+
+bool TImage::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (watched->isWindowType()) unrounded_global_ = static_cast<QMouseEvent*>(event)->globalPosition();
+            break;
+        default: break;
+    }
+    return false;
 }

@@ -40,6 +40,7 @@ public:
     void release_from_parent(const QMouseEvent& event);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -48,6 +49,7 @@ protected:
 private:
     void press(QMouseEvent* event, bool double_click);
     void release(const QMouseEvent& event, QPointF position);
+    QPointF position_of(const QMouseEvent& event) const;
     const QImage& composed_picture();
 
     gfx::TPicture picture_;
@@ -56,4 +58,5 @@ private:
     // Icons and metafiles are composed on the background once and kept while they are shown.
     QImage composed_;
     const void* composed_from_ = nullptr;
+    std::optional<QPointF> unrounded_global_;  // of the last button event the platform gave a window
 };
