@@ -123,6 +123,39 @@ TEST(Canvas, SwappedCornersDrawTheSameShape) {
     }
 }
 
+// The rows of the bitmap that hold any pixel.
+std::pair<int, int> drawn_rows(const TBitmap& b) {
+    int first = -1, last = -1;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            if (!(b.pixel_color(x, y) == clWhite)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(Canvas, TallNarrowEllipseStopsWhereItsTraceReachesTheMiddleColumn) {
+    struct Case {
+        int left, top, right, bottom;
+        int first_row, last_row;
+    } cases[] = {
+        {150, 100, 153, 340, 135, 304},  // 3 wide: the middle column's run above row 135 is cut
+        {100, 10, 106, 180, 12, 177},    // 6 wide: the middle pair ends once it lies outside
+        {100, 100, 102, 340, 100, 339},  // 2 wide: nothing to cut, top to bottom
+        {100, 20, 140, 60, 20, 59},      // an ordinary ellipse fills its box
+    };
+    for (const Case& k : cases) {
+        TBitmap b = white(361, 361);
+        TCanvas c(b);
+        c.Pen.Width = 1;
+        c.Brush.Color = {0, 0, 255};
+        c.Ellipse(k.left, k.top, k.right, k.bottom);
+        EXPECT_EQ(drawn_rows(b), std::make_pair(k.first_row, k.last_row)) << k.left << "," << k.top;
+    }
+}
+
 TEST(Canvas, EllipseOverTenTenToHundredTenSixtyIs100By50) {
     TBitmap b = white(361, 361);
     TCanvas c(b);
