@@ -25,8 +25,9 @@ namespace {
 const fs::path kDrawCases = fs::path(TEST_DATA_DIR) / "draw";
 
 // Drawings whose very tall and narrow ellipses leave the rows above their cut-short middle column
-// filled, in the references, with spans that no part of the script explains (left-over contents
-// of the platform's row table); they are run and their difference is printed, not asserted.
+// filled, in the references, with spans that nothing in the script explains (apparently left over
+// from earlier drawing); they are run and their difference is printed, not asserted. Every pixel
+// they differ in lies in such a row.
 const std::set<std::string> kTallEllipseCases = {
     "ellipse-thin", "random-016", "random-022", "random-028", "random-033", "random-037", "random-038",
     "random-047",   "random-098", "random-137", "random-145", "random-149"};
