@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,13 +58,37 @@ fs::path scratch_folder(const std::string& name) {
     return folder;
 }
 
-// Pixels whose colour differs, or -1 when the size or depth differs.
-long count_differences(const TBitmap& a, const TBitmap& b) {
+// Pixels whose colour differs, or -1 when the size or depth differs; rows in `skip` not compared.
+long count_differences(const TBitmap& a, const TBitmap& b, const std::set<std::int64_t>& skip = {}) {
     if (a.width() != b.width() || a.height() != b.height() || a.bits_per_pixel() != b.bits_per_pixel()) return -1;
     long differ = 0;
-    for (int y = 0; y < a.height(); ++y)
+    for (int y = 0; y < a.height(); ++y) {
+        if (skip.count(y)) continue;
         for (int x = 0; x < a.width(); ++x) differ += !(a.pixel_color(x, y) == b.pixel_color(x, y));
+    }
     return differ;
+}
+
+// The rows of the script's ellipses that their traces never reach: those above the point where a
+// tall, narrow one meets its middle column, and the mirrored rows below.
+std::set<std::int64_t> unreached_ellipse_rows(const fs::path& script) {
+    std::set<std::int64_t> rows;
+    std::ifstream in(script);
+    std::string command;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::int64_t x1, y1, x2, y2;
+        if (!(words >> command) || command != "ellipse" || !(words >> x1 >> y1 >> x2 >> y2)) continue;
+        if (x1 == x2 || y1 == y2) continue;
+        const EllipseGrid g = ellipse_grid(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+        if (g.A + g.B > (1 << 18)) continue;
+        const std::vector<Point64> q = trace_quarter(g);
+        for (std::int64_t Y = q.front().y + 2; Y <= g.B; Y += 2) {
+            rows.insert((g.cy2 - Y) / 2);
+            rows.insert((g.cy2 + Y) / 2);
+        }
+    }
+    return rows;
 }
 
 class ReferenceDrawing : public testing::TestWithParam<std::string> {};
@@ -75,7 +100,8 @@ TEST_P(ReferenceDrawing, SavedBitmapHasThePlatformsPixels) {
     const long differ = count_differences(read_bmp_file(out / (name + ".bmp")), read_bmp_file(kDrawCases / (name + ".bmp")));
     if (kTallEllipseCases.count(name)) {
         std::printf("%s: %ld pixels differ (tall ellipse tracing)\n", name.c_str(), differ);
-        EXPECT_GE(differ, 0);
+        const std::set<std::int64_t> cut = unreached_ellipse_rows(kDrawCases / (name + ".txt"));
+        EXPECT_EQ(count_differences(read_bmp_file(out / (name + ".bmp")), read_bmp_file(kDrawCases / (name + ".bmp")), cut), 0);
         return;
     }
     EXPECT_EQ(differ, 0);
