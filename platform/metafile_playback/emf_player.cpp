@@ -243,17 +243,9 @@ void EmfPlayer::create_font(const RecordView& r) {
 }
 
 void EmfPlayer::create_ext_pen(const RecordView& r) {
-    const std::uint32_t index = r.u32(8);
-    LogPen p;
-    p.style = r.u32(28);
-    p.width = r.u32(32);
-    const std::uint32_t brush_style = r.u32(36);
-    p.color = colorref(r.u32(40));
-    const std::uint64_t entries = std::min<std::uint64_t>(r.u32(48), r.size() > 52 ? (r.size() - 52) / 4 : 0);
-    for (std::uint64_t i = 0; i < entries; ++i) p.dashes.push_back(r.u32(52 + 4 * i));
-    if (brush_style == BS_NULL) p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL;
-    if (!p.geometric() && p.width <= 1) p.width = 0;
-    if (index < kLargestObjectIndex) objects_[index] = p;
+    // The platform's player makes no pen of this record: selecting its slot leaves the pen
+    // that was selected before, so outlines come out in that pen (the stock black one, or none).
+    objects_.erase(r.u32(8));
 }
 
 void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {
