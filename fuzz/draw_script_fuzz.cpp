@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string pattern = (std::filesystem::temp_directory_path() / "draw_script_fuzz.XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     folder = pattern;
+    std::atexit([] { std::filesystem::remove_all(folder); });
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "fuzz/fuzz_load.h"
 #include "platform/graphics/metafile_file.h"
@@ -12,8 +14,13 @@
 
 namespace {
 
-gfx::TMetafile open_metafile(std::span<const std::uint8_t> bytes) {
+// Larger metafiles are played by the hostile-file tests; here they would only make slow runs.
+constexpr std::int64_t kLargestFuzzedPixels = std::int64_t(1) << 22;
+
+// The metafile read and played as the Open command does; none when it is too large to play here.
+std::optional<gfx::TMetafile> open_metafile(std::span<const std::uint8_t> bytes) {
     gfx::TMetafile m = gfx::read_metafile(gfx::MemorySource(bytes));
+    if (std::int64_t(m.width) * m.height > kLargestFuzzedPixels) return std::nullopt;
     m.shown = std::make_shared<gfx::RgbaImage>(playback::play_metafile(m));
     return m;
 }
@@ -29,17 +36,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> converted;
     fuzz::expect_message_or_success([&] {
-        const gfx::TMetafile m = open_metafile(fuzz::bytes_of(data, size));
-        fuzz::paint(gfx::TPicture(m));
-        const std::vector<std::uint8_t> same = gfx::write_metafile(m, m.kind == gfx::MetafileKind::placeable_wmf);
-        if (same != *m.file_bytes) std::abort();
-        if (m.kind == gfx::MetafileKind::emf) converted = gfx::write_metafile(m, true);
+        const std::optional<gfx::TMetafile> m = open_metafile(fuzz::bytes_of(data, size));
+        if (!m) return;
+        fuzz::paint(gfx::TPicture(*m));
+        const bool placeable = m->kind == gfx::MetafileKind::placeable_wmf;
+        if (gfx::write_metafile(*m, placeable) != *m->file_bytes) std::abort();
+        if (!placeable) converted = gfx::write_metafile(*m, true);
     });
     if (converted.empty()) return 0;
     // What the converter writes must open again as a placeable Windows metafile.
     try {
-        const gfx::TMetafile wmf = open_metafile(converted);
-        if (wmf.kind != gfx::MetafileKind::placeable_wmf) std::abort();
+        const std::optional<gfx::TMetafile> wmf = open_metafile(converted);
+        if (wmf && wmf->kind != gfx::MetafileKind::placeable_wmf) std::abort();
     } catch (const gfx::DecodeError&) {
         std::abort();
     } catch (const std::bad_alloc&) {

@@ -1,0 +1,138 @@
+// Small files that claim huge pictures, tables or counts (tests/data/hostile, made by
+// make_hostile.py there) fail with the program's message or open without taking the memory or time
+// their claims would need; and metafiles of a million records open in bounded time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "open_outcome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kHostile = fs::path(TEST_DATA_DIR) / "hostile";
+
+struct Case {
+    const char* file;
+    const char* outcome;
+};
+
+class HostileFile : public testing::TestWithParam<Case> {};
+
+TEST_P(HostileFile, FailsWithItsMessageOrOpens) {
+    EXPECT_EQ(open_outcome::open_file(kHostile / GetParam().file), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, HostileFile,
+    testing::Values(Case{"bmp-2g-by-2g.bmp", "Bitmap image is not valid"},
+                    Case{"bmp-height-int-min.bmp", "Bitmap image is not valid"},
+                    Case{"bmp-rle8-1m-by-1m.bmp", "Bitmap image is not valid"},
+                    Case{"bmp-colors-used-max.bmp", "loads"},
+                    Case{"bmp-pixel-offset-max.bmp", "Stream read error"},
+                    Case{"ico-65535-entries.ico", "Stream read error"},
+                    Case{"ico-entry-4g.ico", "Icon image is not valid"},
+                    Case{"ico-dib-2g.ico", "Icon image is not valid"},
+                    Case{"ico-png-2g.ico", "Icon image is not valid"},
+                    // A metafile is played onto an image of its shown size: one too large for
+                    // memory fails as the allocation would, before memory is taken.
+                    Case{"emf-frame-2g.emf", "Out of memory"},
+                    Case{"emf-frame-40k.emf", "Out of memory"},
+                    Case{"wmf-bbox-max.wmf", "Out of memory"},
+                    Case{"emf-object-table.emf", "loads"},
+                    Case{"emf-stretchdibits-huge.emf", "loads"},
+                    Case{"emf-pen-huge.emf", "loads"},
+                    Case{"wmf-object-table.wmf", "loads"},
+                    Case{"wmf-stretchdib-huge.wmf", "loads"}),
+    [](const testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.file;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+constexpr std::uint32_t kMillion = 1000000;
+
+// An enhanced metafile of 96 x 96 pixels whose million records each draw a line to a new point.
+std::vector<std::uint8_t> emf_of_a_million_lines() {
+    std::vector<std::uint8_t> f;
+    const std::uint32_t bytes = 88 + kMillion * 16 + 20;
+    put32(f, 1);                             // EMR_HEADER
+    put32(f, 88);                            // its size
+    for (int v : {0, 0, 95, 95}) put32(f, std::uint32_t(v));      // rclBounds
+    for (int v : {0, 0, 2540, 2540}) put32(f, std::uint32_t(v));  // rclFrame: one inch
+    put32(f, 0x464D4520);                    // signature " EMF"
+    put32(f, 0x10000);                       // version
+    put32(f, bytes);                         // nBytes
+    put32(f, kMillion + 2);                  // nRecords
+    put16(f, 1);                             // nHandles
+    put16(f, 0);                             // reserved
+    for (int i = 0; i < 3; ++i) put32(f, 0);  // description, its offset, palette entries
+    for (int v : {1920, 1080, 508, 285}) put32(f, std::uint32_t(v));  // device pixels and mm
+    for (std::uint32_t i = 0; i < kMillion; ++i) {
+        put32(f, 54);                        // EMR_LINETO
+        put32(f, 16);
+        put32(f, i % 97);
+        put32(f, (i * 7) % 89);
+    }
+    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(f, v);  // EMR_EOF
+    return f;
+}
+
+// A placeable metafile of 100 x 100 pixels whose million records each draw a line.
+std::vector<std::uint8_t> wmf_of_a_million_lines() {
+    std::vector<std::uint8_t> f;
+    put32(f, 0x9AC6CDD7);                    // placeable key
+    const std::uint16_t head[] = {0, 0, 0, 100, 100, 96, 0, 0};  // handle, box, units an inch, reserved
+    for (std::uint16_t w : head) put16(f, w);
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < 20; i += 2) checksum ^= std::uint16_t(f[i] | (f[i + 1] << 8));
+    put16(f, checksum);
+    put16(f, 1);                             // META_HEADER: memory metafile
+    put16(f, 9);                             // header words
+    put16(f, 0x300);                         // version
+    put32(f, 9 + kMillion * 5 + 3);          // size in words
+    put16(f, 0);                             // objects
+    put32(f, 5);                             // largest record in words
+    put16(f, 0);
+    for (std::uint32_t i = 0; i < kMillion; ++i) {
+        put32(f, 5);                         // META_LINETO: y, x
+        put16(f, 0x0213);
+        put16(f, std::uint16_t(i % 89));
+        put16(f, std::uint16_t(i % 97));
+    }
+    put32(f, 3);                             // META_EOF
+    put16(f, 0);
+    return f;
+}
+
+TEST(HostileFiles, MetafilesOfAMillionRecordsOpen) {
+    std::string pattern = (fs::temp_directory_path() / "hostile_files_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+        {"lines.emf", emf_of_a_million_lines()},
+        {"lines.wmf", wmf_of_a_million_lines()},
+    };
+    for (const auto& [name, bytes] : files) {
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        EXPECT_EQ(open_outcome::open_file(folder / name), open_outcome::kLoads) << name;
+    }
+    fs::remove_all(folder);
+}
+
+}  // namespace
