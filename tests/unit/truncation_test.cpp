@@ -91,9 +91,10 @@ TEST_F(Truncation, EveryCutOffStartOpensOrFailsWithAMessage) {
         for (const std::size_t n : cut_lengths(bytes.size())) {
             std::ofstream(cut, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(n));
             const std::string outcome = open_outcome::open_file(cut);
-            if (outcome != open_outcome::kLoads)
+            if (outcome != open_outcome::kLoads) {
                 EXPECT_TRUE(open_outcome::content_messages().count(outcome))
                     << "cut after " << n << " bytes: " << outcome;
+            }
         }
     }
 }
