@@ -64,6 +64,9 @@ bool decode_into(png_structp png, png_infop info, ReadCursor* cursor, png_bytep*
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, cursor, read_from_cursor);
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+    // libpng makes room for a chunk as its length field says before reading it: no chunk, nor
+    // any text decompressed from one, can be larger than the stream's bytes allow.
+    png_set_chunk_malloc_max(png, png_alloc_size_t(kMaxDeflateExpansion * cursor->size));
     png_read_info(png, info);
     if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height) return false;
     png_set_expand(png);
@@ -75,6 +78,20 @@ bool decode_into(png_structp png, png_infop info, ReadCursor* cursor, png_bytep*
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != std::size_t(width) * 4) return false;
     png_read_image(png, rows);
+    return true;
+}
+
+// libpng makes room for an ancillary chunk as its length field says before reading its data. The
+// chunks it reads (those before the image data) must lie within the stream, as they would have to
+// for the read to succeed anyway.
+bool chunks_before_image_data_fit(std::span<const std::uint8_t> bytes) {
+    std::size_t pos = kSignatureBytes;
+    while (bytes.size() - pos >= 8) {
+        const std::uint64_t length = be32(bytes.data() + pos);
+        if (std::memcmp(bytes.data() + pos + 4, "IDAT", 4) == 0) return true;
+        if (length + 12 > bytes.size() - pos) return false;
+        pos += std::size_t(length) + 12;
+    }
     return true;
 }
 
@@ -114,6 +131,7 @@ RgbaImage read_png(std::span<const std::uint8_t> bytes) {
     if (header.width > kMaxPngSide || header.height > kMaxPngSide) fail_invalid("png: too large");
     const std::uint64_t row_bytes = 1 + (std::uint64_t(header.width) * std::uint64_t(header.bits_per_pixel()) + 7) / 8;
     if (row_bytes * header.height > kMaxDeflateExpansion * bytes.size()) fail_invalid("png: stream too short for its size");
+    if (!chunks_before_image_data_fit(bytes)) fail_invalid("png: chunk longer than the stream");
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_error, ignore_warning);
     if (!png) throw std::bad_alloc();
