@@ -1,5 +1,7 @@
 #include "platform/widgets/application.h"
 
+#include <csignal>
+
 #include <new>
 
 #include <QApplication>
@@ -67,6 +69,9 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+    // A save that reaches the process's file-size limit must fail with an error box, not end the
+    // program and take the drawing with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (translator_) return;
     auto translator = std::make_unique<QTranslator>();
     if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
