@@ -65,8 +65,9 @@ void Device::text_out(const TextRun& run) {
         QFontMetricsF probe(font);
         const double average = probe.averageCharWidth();
         if (average > 0) {
-            const int stretch = int(std::lround(100 * std::abs(lf.width) * sx / average));
-            font.setStretch(std::clamp(stretch, 1, 4000));
+            // In floating point: a font record's width may be any 32-bit value.
+            const double stretch = std::round(100.0 * std::abs(double(lf.width)) * sx / average);
+            font.setStretch(stretch >= 4000 ? 4000 : stretch >= 1 ? int(stretch) : 1);
         }
     }
     const QFontMetricsF metrics(font);
