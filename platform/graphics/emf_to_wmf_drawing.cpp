@@ -31,7 +31,10 @@ int Converter::curve_segments(const std::vector<PointD>& control) const {
         length += std::hypot(control[i].x - control[i - 1].x, control[i].y - control[i - 1].y);
     // One segment per three output pixels of the control polygon.
     const double pixels = length / std::max(units_per_pixel_, 1e-9);
-    return std::clamp(int(pixels / 3), kFewestCurveSegments, kMostCurveSegments);
+    const double segments = pixels / 3;  // clamped before it is made an int: it may be huge
+    if (!(segments > kFewestCurveSegments)) return kFewestCurveSegments;
+    if (segments >= kMostCurveSegments) return kMostCurveSegments;
+    return int(segments);
 }
 
 void Converter::move_wmf_to(PointD p) {
