@@ -204,6 +204,12 @@ int code_page_of_charset(std::uint8_t charset) {
     }
 }
 
+std::uint16_t decode_byte(std::uint8_t byte, int code_page) {
+    if (byte < 0x80) return byte;
+    const std::uint16_t c = (*upper_half(code_page))[byte - 0x80];
+    return c != 0 ? c : byte;
+}
+
 std::vector<std::uint8_t> encode_text(std::span<const std::uint16_t> text, int code_page) {
     std::vector<std::uint8_t> out;
     out.reserve(text.size());

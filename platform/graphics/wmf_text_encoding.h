@@ -13,6 +13,9 @@ int code_page_of_charset(std::uint8_t charset);
 
 // UTF-16 text as single bytes of the code page, one byte per code unit ('?' where the code page
 // has no such character), so that per-character spacing stays aligned.
+// One byte of text in a code page as UTF-16; an unassigned byte stands for itself.
+std::uint16_t decode_byte(std::uint8_t byte, int code_page);
+
 std::vector<std::uint8_t> encode_text(std::span<const std::uint16_t> text, int code_page);
 
 }  // namespace gfx
