@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "dialog_driver.h"
+#include "form_in_folder.h"
 #include "picture_files/picture_io.h"
 #include "platform/widgets/application.h"
 
@@ -63,23 +64,8 @@ const Command kSaveButton{"ToolButton6", [](TForm1& f) { f.ToolButton6->click();
 const Command kClearMenu{"N8", [](TForm1& f) { f.N8->Action()->trigger(); }};
 const Command kEraserButton{"ToolButton4", [](TForm1& f) { f.ToolButton4->click(); }};
 
-class FileCommands : public ::testing::Test {
+class FileCommands : public FormInFolder {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "file_commands_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        X1 = Y1 = X2 = Y2 = 0;
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        form->Show();
-    }
-    void TearDown() override {
-        Form1 = nullptr;
-        form.reset();
-        fs::remove_all(folder);
-    }
-
     std::vector<SeenDialog> run(const Command& command, std::vector<Answer> given) {
         return run_answering(std::move(given), [&] { command.run(*form); });
     }
@@ -98,9 +84,6 @@ protected:
             for (int x = 0; x < b.width(); ++x) values.push_back(b.pixel_color(x, y).rgb());
         return values;
     }
-
-    fs::path folder;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(FileCommands, SavingTheInitialPictureWrites132482BytesOverAnExistingFileWithoutAQuestion) {

@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "dialog_driver.h"
+#include "form_in_folder.h"
 #include "platform/widgets/application.h"
 
 namespace fs = std::filesystem;
@@ -54,23 +55,8 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
-class Hardening : public ::testing::Test {
+class Hardening : public FormInFolder {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "hardening_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        X1 = Y1 = X2 = Y2 = 0;
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        form->Show();
-    }
-    void TearDown() override {
-        Form1 = nullptr;
-        form.reset();
-        fs::remove_all(folder);
-    }
-
     Answer type(const fs::path& file) const { return type_name(QString::fromStdString(file.string())); }
 
     void draw_a_line_and_mark_corners() {
@@ -87,9 +73,6 @@ protected:
             for (int x = 0; x < b.width(); ++x) values.push_back(b.pixel_color(x, y).rgb());
         return values;
     }
-
-    fs::path folder;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(Hardening, FailedOpensOfEveryKindLeaveThePictureAndTheCorners) {
