@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QTranslator>
 #include <QWidget>
 
 #include "platform/graphics/errors.h"
+#include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
 
 TApplication* Application = nullptr;
@@ -96,8 +96,7 @@ void TApplication::Terminate() { QCoreApplication::quit(); }
 void TApplication::ShowException(const std::exception& E) { show_error_box(QString::fromUtf8(E.what())); }
 
 void TApplication::show_error_box(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok, main_form_);
-    box.setTextFormat(Qt::PlainText);
+    ErrorBox box(Title, text, main_form_);
     box.exec();
 }
 

@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
@@ -27,6 +29,7 @@ struct SeenBox {
     int buttons = 0;
     bool ok_button = false;
     bool modal = false;
+    QString copied;  // the clipboard after Ctrl+C on the box
 };
 
 // Runs `act`; when a message box comes up meanwhile, records it and presses its OK button.
@@ -43,6 +46,9 @@ SeenBox run_and_close_box(const std::function<void()>& act) {
         seen.buttons = int(box->buttons().size());
         seen.ok_button = box->button(QMessageBox::Ok) != nullptr;
         seen.modal = box->isModal();
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+        QCoreApplication::sendEvent(box, &copy);
+        seen.copied = QGuiApplication::clipboard()->text();
         box->button(QMessageBox::Ok)->click();
     });
     poll.start(10);
@@ -77,6 +83,9 @@ TEST_F(HandlerErrors, ErrorFromAToolButtonShowsTheErrorBoxAndTheStepsBeforeItSta
     EXPECT_EQ(box.buttons, 1);
     EXPECT_TRUE(box.ok_button);
     EXPECT_TRUE(box.modal);
+    EXPECT_EQ(box.copied, "---------------------------\n" + Application->Title +
+                              "\n---------------------------\n" + QString::fromUtf8(kOpenError) +
+                              "\n---------------------------\nOK   \n---------------------------\n");
     EXPECT_EQ(form_->Edit1->Text(), "done before");
     EXPECT_TRUE(form_->isVisible());
 
