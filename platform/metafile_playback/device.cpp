@@ -41,6 +41,14 @@ const QList<qreal> kGeometricDashDotDot = {3, 1, 1, 1, 1, 1};
 
 double vector_length(QPointF v) { return std::hypot(v.x(), v.y()); }
 
+// A figure's points land on whole device pixels before it is filled or stroked: a point of an
+// output position (which carries the sample offset) moved to the nearest pixel corner.
+double nearest_corner(double v) {
+    if (!std::isfinite(v) || std::abs(v) > kFarAway) return v;
+    return std::floor(v - kSampleOffset + 0.5) + kSampleOffset;
+}
+QPointF on_pixel_grid(QPointF p) { return QPointF(nearest_corner(p.x()), nearest_corner(p.y())); }
+
 // Angle of a point seen from a centre, in Qt's arc convention (degrees, counter-clockwise with y
 // pointing down as on screen).
 double arc_angle(QPointF center, QPointF p, double rx, double ry) {
@@ -162,8 +170,22 @@ double Device::output_scale_x() {
     return vector_length(QPointF(m.m11(), m.m12()));
 }
 
-QPainterPath Device::to_output(const QPainterPath& logical) { return logical_to_output().map(logical); }
-QPolygonF Device::to_output(const QPolygonF& logical) { return logical_to_output().map(logical); }
+QPointF Device::to_output(QPointF logical) { return on_pixel_grid(logical_to_output().map(logical)); }
+
+QPainterPath Device::to_output(const QPainterPath& logical) {
+    QPainterPath p = logical_to_output().map(logical);
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPointF q = on_pixel_grid(p.elementAt(i));
+        p.setElementPositionAt(i, q.x(), q.y());
+    }
+    return p;
+}
+
+QPolygonF Device::to_output(const QPolygonF& logical) {
+    QPolygonF p = logical_to_output().map(logical);
+    for (QPointF& q : p) q = on_pixel_grid(q);
+    return p;
+}
 
 // --- pens, brushes, clipping ---
 
@@ -406,20 +428,20 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
 
 void Device::move_to(QPointF p) {
     state_.position = p;
-    if (in_path_) path_.moveTo(logical_to_output().map(p));
+    if (in_path_) path_.moveTo(to_output(p));
 }
 
 void Device::continue_figure() {
     // The "...To" calls extend the open figure from the current position; a figure that ended
     // elsewhere (or none) gets a new start there.
-    const QPointF at = logical_to_output().map(state_.position);
+    const QPointF at = to_output(state_.position);
     if (path_.elementCount() == 0 || path_.currentPosition() != at) path_.moveTo(at);
 }
 
 void Device::line_segment_to(QPointF p) {
     if (in_path_) {
         continue_figure();
-        path_.lineTo(logical_to_output().map(p));
+        path_.lineTo(to_output(p));
     }
     state_.position = p;
 }
@@ -503,37 +525,35 @@ void Device::poly_bezier(const QPolygonF& points) {
 
 void Device::poly_bezier_to(const QPolygonF& points) {
     if (points.size() < 3) return;
-    const QTransform& m = logical_to_output();
     QPainterPath own;
     QPainterPath& p = in_path_ ? path_ : own;
     if (in_path_)
         continue_figure();
     else
-        p.moveTo(m.map(state_.position));
+        p.moveTo(to_output(state_.position));
     for (qsizetype i = 0; i + 2 < points.size(); i += 3)
-        p.cubicTo(m.map(points[i]), m.map(points[i + 1]), m.map(points[i + 2]));
+        p.cubicTo(to_output(points[i]), to_output(points[i + 1]), to_output(points[i + 2]));
     state_.position = points[points.size() - 1 - (points.size() % 3)];
     if (!in_path_) draw(p, false, true);
 }
 
 void Device::poly_draw(const QPolygonF& points, std::span<const std::uint8_t> types) {
-    const QTransform& m = logical_to_output();
     QPainterPath own;
     QPainterPath& p = in_path_ ? path_ : own;
     if (in_path_)
         continue_figure();
     else
-        p.moveTo(m.map(state_.position));
+        p.moveTo(to_output(state_.position));
     const qsizetype n = std::min<qsizetype>(points.size(), qsizetype(types.size()));
     for (qsizetype i = 0; i < n; ++i) {
         const std::uint8_t t = types[std::size_t(i)];
-        const QPointF pt = m.map(points[i]);
+        const QPointF pt = to_output(points[i]);
         switch (t & ~PT_CLOSEFIGURE) {
         case PT_MOVETO: p.moveTo(pt); break;
         case PT_LINETO: p.lineTo(pt); break;
         case PT_BEZIERTO:
             if (i + 2 < n) {
-                p.cubicTo(pt, m.map(points[i + 1]), m.map(points[i + 2]));
+                p.cubicTo(pt, to_output(points[i + 1]), to_output(points[i + 2]));
                 i += 2;
             }
             break;

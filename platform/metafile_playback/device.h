@@ -136,8 +136,11 @@ public:
     void gradient_triangle(const QPolygonF& triangle, const QColor& color);
 
 private:
+    // Logical units to output pixels, each point on the nearest pixel corner (plus the sample
+    // offset), as the platform rounds figures to device pixels.
     QPainterPath to_output(const QPainterPath& logical);
     QPolygonF to_output(const QPolygonF& logical);
+    QPointF to_output(QPointF logical);
     QPainterPath arc_path(ArcKind kind, const QRectF& box, QPointF start, QPointF end);
     QRectF figure_box(const QRectF& box);
     // A finished figure: added to the open path, or drawn.

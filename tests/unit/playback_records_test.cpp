@@ -132,6 +132,24 @@ TEST_F(Playback, ClipRectangleKeepsFiguresInside) {
     EXPECT_TRUE(transparent(shown.at(80, 80)));
 }
 
+TEST_F(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
+    // A tenth-scale world transform puts the corners at 10.4 and 19.6 (left square) and 40.6 and
+    // 49.4 (right square): each edge moves to the nearest whole pixel before the fill.
+    constexpr std::uint32_t EMR_SETWORLDTRANSFORM = 35, kTenth = 0x3DCCCCCD;  // 0.1f
+    const auto shown = playback::play_metafile(emf({
+        red_brush_selected_a(), select(1), select(kNullPen),
+        record(EMR_SETWORLDTRANSFORM, {kTenth, 0, 0, kTenth, 0, 0}),
+        record(EMR_POLYGON, {0, 0, 99, 99, 4, 104, 104, 196, 104, 196, 196, 104, 196}),
+        record(EMR_POLYGON, {0, 0, 99, 99, 4, 406, 406, 494, 406, 494, 494, 406, 494})}));
+    EXPECT_TRUE(red(shown.at(10, 10)));
+    EXPECT_TRUE(red(shown.at(19, 19)));
+    EXPECT_TRUE(transparent(shown.at(20, 15)));
+    EXPECT_TRUE(transparent(shown.at(40, 45)));
+    EXPECT_TRUE(red(shown.at(41, 41)));
+    EXPECT_TRUE(red(shown.at(48, 48)));
+    EXPECT_TRUE(transparent(shown.at(49, 45)));
+}
+
 TEST_F(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere) {
     // A polygon record says 100000 points but holds three: no read past the record, the three
     // points drawn.
