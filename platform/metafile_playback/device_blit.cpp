@@ -8,12 +8,15 @@
 namespace playback {
 namespace {
 
-// Source pixels of a blit, mapped onto logical destination coordinates.
-QTransform source_to_logical(const QRectF& dest, const QRectF& source_rect) {
-    const double sx = source_rect.width() != 0 ? dest.width() / source_rect.width() : 1;
-    const double sy = source_rect.height() != 0 ? dest.height() / source_rect.height() : 1;
-    return QTransform::fromTranslate(-source_rect.x(), -source_rect.y()) * QTransform::fromScale(sx, sy) *
-           QTransform::fromTranslate(dest.x(), dest.y());
+// The affine map taking the source rectangle's top-left, top-right and bottom-left corners to
+// `origin`, `right` and `down`.
+QTransform source_to_corners(const QRectF& s, QPointF origin, QPointF right, QPointF down) {
+    const double w = s.width() != 0 ? s.width() : 1;
+    const double h = s.height() != 0 ? s.height() : 1;
+    const double m11 = (right.x() - origin.x()) / w, m12 = (right.y() - origin.y()) / w;
+    const double m21 = (down.x() - origin.x()) / h, m22 = (down.y() - origin.y()) / h;
+    return QTransform(m11, m12, m21, m22, origin.x() - m11 * s.x() - m21 * s.y(),
+                      origin.y() - m12 * s.x() - m22 * s.y());
 }
 
 }  // namespace
@@ -21,13 +24,19 @@ QTransform source_to_logical(const QRectF& dest, const QRectF& source_rect) {
 void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source_rect, std::uint32_t rop) {
     const std::uint8_t code = std::uint8_t(rop >> 16);
     if (code == kDstCopy || dest.width() == 0 || dest.height() == 0) return;
-    const QTransform& m = logical_to_output();
-    const QPolygonF target_area = m.map(QPolygonF(dest.normalized()));
+    // The destination's corners land on whole pixels; each destination pixel then shows the
+    // source pixel under its centre.
+    const QPointF grid(kSampleOffset, kSampleOffset);
+    const QPointF origin = to_output(dest.topLeft()) - grid;
+    const QPointF right = to_output(QPointF(dest.right(), dest.top())) - grid;
+    const QPointF down = to_output(QPointF(dest.left(), dest.bottom())) - grid;
+    const QPolygonF target_area({origin, right, right + down - origin, down});
     const QRect area = target_area.boundingRect().toAlignedRect() & target_.rect();
     if (area.isEmpty()) return;
     const bool with_source = rop_uses_source(code) && source && !source->isNull();
     if (rop_uses_source(code) && !with_source) return;
-    const QTransform image_to_output = with_source ? source_to_logical(dest, source_rect) * m : QTransform();
+    const QTransform image_to_output =
+        with_source ? source_to_corners(source_rect, origin, right, down) : QTransform();
 
     apply_clip();
     if (code == kSrcCopy) {
@@ -81,7 +90,10 @@ void Device::alpha_blend(const QRectF& dest, const QImage& source, const QRectF&
     apply_clip();
     QImage image = per_pixel_alpha ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                    : source.convertToFormat(QImage::Format_RGB32);
-    painter_.setTransform(source_to_logical(dest, source_rect) * logical_to_output());
+    const QPointF grid(kSampleOffset, kSampleOffset);
+    painter_.setTransform(source_to_corners(source_rect, to_output(dest.topLeft()) - grid,
+                                            to_output(QPointF(dest.right(), dest.top())) - grid,
+                                            to_output(QPointF(dest.left(), dest.bottom())) - grid));
     painter_.setOpacity(std::clamp(constant_alpha, 0, 255) / 255.0);
     painter_.drawImage(source_rect, image, source_rect);
     painter_.setOpacity(1);

@@ -150,6 +150,23 @@ TEST_F(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
     EXPECT_TRUE(transparent(shown.at(49, 45)));
 }
 
+TEST_F(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
+    // Red, blue and green pixels shrunk onto two: the centres (0.5 and 1.5 of 2) lie on the red
+    // and the green source pixel (0.75 and 2.25 of 3); sampling at pixel corners would give blue.
+    constexpr std::uint32_t EMR_STRETCHDIBITS = 81;
+    const auto shown = playback::play_metafile(emf({record(EMR_STRETCHDIBITS, {
+        0, 0, 99, 99,             // bounds
+        10, 10, 0, 0, 3, 1,       // destination x, y; source x, y, width, height
+        80, 40, 120, 12,          // header offset and size, bits offset and size
+        0, 0x00CC0020, 2, 1,      // DIB_RGB_COLORS, SRCCOPY, destination width and height
+        40, 3, 1, 0x00180001,     // BITMAPINFOHEADER: size, 3 x 1, one plane of 24 bits
+        0, 12, 0, 0, 0, 0,        // BI_RGB, image size, resolution, colours
+        0xFFFF0000, 0xFF000000, 0})}));  // blue-green-red bytes: red, blue, green, padding
+    EXPECT_TRUE(red(shown.at(10, 10)));
+    EXPECT_EQ(shown.at(11, 10), 0xFF00FF00u);
+    EXPECT_TRUE(transparent(shown.at(12, 10)));
+}
+
 TEST_F(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere) {
     // A polygon record says 100000 points but holds three: no read past the record, the three
     // points drawn.
