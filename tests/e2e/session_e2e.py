@@ -147,7 +147,7 @@ class Session:
         self.display.xdotool("type", "--delay", "20", "--", text)
         self.display.xdotool("key", "Return")
 
-    def error_box(self, shot):
+    def error_box(self, shot, before_closing=None):
         """An error box: a second window with the editor's caption, closed with Enter."""
         def boxes():
             out = self.display.run(["xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$"],
@@ -159,8 +159,35 @@ class Session:
         check(not [w for w in self.others() if w != box and not self.is_menu(w)],
               "a dialog other than the error box is open")
         self.display.xdotool("windowactivate", "--sync", box)
+        if before_closing:
+            before_closing(box)
         self.display.xdotool("key", "Return")
         self.wait_until_closed(box, "error box")
+
+    def error_text(self, shot):
+        """Waits for the error box, copies its text with Ctrl+C, presses OK; returns the message."""
+        copied = []
+
+        def copy(box):
+            self.display.xdotool("key", "ctrl+c")
+            copied.append(self.display.wait_for(self.clipboard, "Ctrl+C on the error box copied nothing"))
+
+        self.error_box(shot, before_closing=copy)
+        parts = copied[0].split("---------------------------\n")
+        check(len(parts) == 5 and parts[1] == CAPTION + "\n" and parts[3].startswith("OK"),
+              f"the error box copied an unexpected layout: {copied[0]!r}")
+        return parts[2].rstrip("\n")
+
+    def clipboard(self):
+        """The clipboard's text, emptied once read so that the next copy is told apart."""
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.display.env,
+                                capture_output=True, timeout=window_e2e.WAIT)
+        text = result.stdout.decode(errors="replace") if result.returncode == 0 else ""
+        if text:
+            # xclip stays behind to serve the (empty) selection: its output must not be waited for.
+            subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=self.display.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=window_e2e.WAIT)
+        return text
 
     def drawing_area(self, name):
         """The drawing area's pixels once two screenshots in a row agree."""
@@ -256,7 +283,8 @@ def main():
             with open(text, "w") as out:
                 out.write("not a picture\n")
             open_file(session, text, "open_txt")
-            session.error_box("unknown_extension_box")
+            text = session.error_text("unknown_extension_box")
+            check(text == "Unknown picture file extension (.txt)", f"opening a .txt file says {text!r}")
             check(session.drawing_area("after_unknown_extension") == drawn,
                   "the drawing changed after a file of unknown kind was opened")
 
@@ -270,7 +298,8 @@ def main():
                   "the drawing is still shown beside the icon")
 
             session.choose(SHAPES_MENU, LINE_ITEM)
-            session.error_box("not_a_bitmap_box")
+            text = session.error_text("not_a_bitmap_box")
+            check(text == "Can only modify an image if it contains a bitmap", f"Линия on an icon says {text!r}")
 
             session.choose(FILE_MENU, EXIT_ITEM)
             code = editor.wait_for_end()

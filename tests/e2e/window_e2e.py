@@ -147,9 +147,14 @@ class Display:
         self.env = dict(os.environ)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env["DISPLAY"] = ":" + number.decode().strip()
-        self.window_manager = self.start(["openbox", "--sm-disable"])
-        self.wait_for(lambda: b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_ok=False),
-                      "the window manager did not start")
+        try:
+            self.window_manager = self.start(["openbox", "--sm-disable"])
+            self.wait_for(lambda: b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                           check_ok=False),
+                          "the window manager did not start")
+        except BaseException:
+            self.close()
+            raise
 
     def start(self, command, log=subprocess.DEVNULL, **kwargs):
         process = subprocess.Popen(command, env=self.env, stdout=log, stderr=log, stdin=subprocess.DEVNULL, **kwargs)
