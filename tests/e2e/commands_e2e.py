@@ -214,7 +214,7 @@ def open_each_kind(session, corpus, workdir, background):
 
     # Metafiles: exactly what the program's own renderer gives, and close to the platform's
     # playing of the file wherever the metafile paints.
-    for how, name in (("menu", "wmf/pillow/drawing.wmf"), ("tool", "emf/libuemf/test_libuemf_p_ref.emf")):
+    for how, name in (("menu", "wmf/pillow/drawing.wmf"), ("tool", "emf/pillow/drawing.emf")):
         path = os.path.join(corpus, name)
         session.file_dialog(how, "open", path)
         shown = session.drawing_area("open_" + name.replace("/", "_"))
@@ -223,6 +223,7 @@ def open_each_kind(session, corpus, workdir, background):
         on_white = as_area(session.rendered(path, workdir), background)
         painted = [bytes(1 if a == b else 0 for a, b in zip(r1, r2)) for r1, r2 in zip(ours, on_white)]
         reference = as_area(read_bmp24(reference_of(corpus, name)), background)
+        check(sum(row.count(1) for row in painted) > 3 * 1000, f"{name} paints almost nothing in the area")
         share = share_within(shown, reference, painted)
         check(share >= 0.95, f"{name}: only {share:.1%} of the painted pixels are near the platform's playing")
     return shown
