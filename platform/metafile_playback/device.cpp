@@ -193,7 +193,12 @@ QPen Device::output_pen() {
     const LogPen& lp = state_.pen;
     const std::uint32_t style = lp.style & PS_STYLE_MASK;
     if (style == PS_NULL) return Qt::NoPen;
-    double width = lp.width * output_scale_x();
+    // The width is measured between the pixels the pen's two ends land on, as a vector from the
+    // logical origin is transformed.
+    const QTransform& m = logical_to_output();
+    const QPointF from = on_pixel_grid(m.map(QPointF(0, 0)));
+    const QPointF to = on_pixel_grid(m.map(QPointF(lp.width, 0)));
+    const double width = vector_length(to - from);
     const bool thin = width < 1;
     QPen pen(lp.color, thin ? 0 : std::min(width, kFarAway));
     pen.setCosmetic(true);

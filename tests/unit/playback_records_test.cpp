@@ -150,6 +150,21 @@ TEST_F(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
     EXPECT_TRUE(transparent(shown.at(49, 45)));
 }
 
+TEST_F(Playback, PenWidthIsTheDistanceBetweenThePixelsItsEndsLandOn) {
+    // Scale 0.167 and offset 1.335: a pen 8 units wide is 1.336 pixels, but its ends (logical 0 and
+    // 8) land on pixels 1 and 3, so the line along y = 200 (pixel 35) is two pixels thick.
+    constexpr std::uint32_t EMR_SETWORLDTRANSFORM = 35, EMR_CREATEPEN = 38;
+    constexpr std::uint32_t kScale = 0x3E2B020C, kOffset = 0x3FAAE148;  // 0.167f, 1.335f
+    const auto shown = playback::play_metafile(emf({
+        record(EMR_SETWORLDTRANSFORM, {kScale, 0, 0, kScale, kOffset, kOffset}),
+        record(EMR_CREATEPEN, {1, 0, 8, 0, kRedBrush}), select(1),
+        record(EMR_MOVETOEX, {60, 200}), record(EMR_LINETO, {500, 200})}));
+    EXPECT_TRUE(transparent(shown.at(40, 33)));
+    EXPECT_TRUE(red(shown.at(40, 34)));
+    EXPECT_TRUE(red(shown.at(40, 35)));
+    EXPECT_TRUE(transparent(shown.at(40, 36)));
+}
+
 TEST_F(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
     // Red, blue and green pixels shrunk onto two: the centres (0.5 and 1.5 of 2) lie on the red
     // and the green source pixel (0.75 and 2.25 of 3); sampling at pixel corners would give blue.
