@@ -261,10 +261,9 @@ QBrush Device::output_brush(const LogBrush& b) {
 void Device::apply_clip() {
     if (!clip_dirty_) return;
     painter_.resetTransform();
-    if (state_.clipped)
-        painter_.setClipRegion(state_.clip);
-    else
-        painter_.setClipping(false);
+    // Without clipping the clip is the whole image: a clip region set after setClipping(false) is
+    // not always honoured by Qt's raster engine (thin fills went through a region of many rectangles).
+    painter_.setClipRegion(state_.clipped ? state_.clip : QRegion(target_.rect()));
     clip_dirty_ = false;
 }
 

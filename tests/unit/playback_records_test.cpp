@@ -182,6 +182,34 @@ TEST_F(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
     EXPECT_TRUE(transparent(shown.at(12, 10)));
 }
 
+TEST_F(Playback, ClipOfSeveralSquaresSetAgainAfterClippingWasTurnedOffKeepsThinStripsInside) {
+    // Qt's raster engine let thin fills through a region of many rectangles set after clipping had
+    // been switched off.
+    constexpr std::uint32_t EMR_SELECTCLIPPATH = 67, EMR_EXTSELECTCLIPRGN = 75, RGN_COPY = 5;
+    auto squares_clip = [](std::uint32_t top) {
+        Bytes b = record(EMR_BEGINPATH, {});
+        for (std::uint32_t x : {10u, 30u, 50u}) {
+            const Bytes r = record(EMR_RECTANGLE, {x, top, x + 5, top + 5});
+            b.insert(b.end(), r.begin(), r.end());
+        }
+        for (const Bytes& r : {record(EMR_ENDPATH, {}), record(EMR_SELECTCLIPPATH, {RGN_COPY})})
+            b.insert(b.end(), r.begin(), r.end());
+        return b;
+    };
+    auto strip = [](std::uint32_t y) { return record(EMR_POLYGON, {0, 0, 99, 99, 4, 0, y, 99, y, 99, y + 1, 0, y + 1}); };
+    const auto shown = playback::play_metafile(emf({
+        red_brush_selected_a(), select(1), select(kNullPen),
+        squares_clip(60), strip(61),
+        record(EMR_EXTSELECTCLIPRGN, {0, RGN_COPY}), strip(80),  // no clip
+        squares_clip(10), strip(12)}));
+    EXPECT_TRUE(red(shown.at(11, 61)));
+    EXPECT_TRUE(red(shown.at(20, 80)));
+    EXPECT_TRUE(red(shown.at(11, 12)));
+    EXPECT_TRUE(red(shown.at(51, 12)));
+    EXPECT_TRUE(transparent(shown.at(20, 12)));
+    EXPECT_TRUE(transparent(shown.at(40, 12)));
+}
+
 TEST_F(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere) {
     // A polygon record says 100000 points but holds three: no read past the record, the three
     // points drawn.
