@@ -249,7 +249,8 @@ void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
     switch (function) {
     case META_DIBBITBLT:
         if (no_bitmap) {
-            dest = QRectF(s(r, 7), s(r, 6), s(r, 5), s(r, 4));
+            // A reserved word comes between the source position and the size.
+            dest = QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5));
         } else {
             source = QRectF(s(r, 3), s(r, 2), s(r, 5), s(r, 4));
             dest = QRectF(s(r, 7), s(r, 6), s(r, 5), s(r, 4));
@@ -440,8 +441,9 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
         // Only the forms without a bitmap: the device-dependent bitmap forms are not drawn.
         const std::uint64_t size_words = r.size() / 2;
         if (size_words != std::uint64_t((function >> 8) + 3)) break;
+        // A reserved word comes between the source position and the size.
         if (function == META_BITBLT)
-            dc_.blit(QRectF(s(r, 7), s(r, 6), s(r, 5), s(r, 4)), nullptr, QRectF(), dw(r, 0));
+            dc_.blit(QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5)), nullptr, QRectF(), dw(r, 0));
         else
             dc_.blit(QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7)), nullptr, QRectF(), dw(r, 0));
         break;

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -228,8 +229,9 @@ TEST_F(Playback, RecordsCutShortAndUnknownRecordsAreSkipped) {
     EXPECT_TRUE(red(shown.at(15, 15)));
 }
 
-TEST_F(Playback, PlaceableWindowsMetafileWindowFillsThePicture) {
-    // Bounding box 0..1000 at 1000 units per inch: 96 x 96 pixels; a rectangle over the right half.
+// A placeable Windows metafile whose bounding box 0..1000 at 1000 units per inch is 96 x 96
+// pixels; `records` as 16-bit words, the end-of-file record added.
+gfx::TMetafile placeable_wmf(std::initializer_list<std::vector<std::uint16_t>> records) {
     Bytes f;
     put32(f, 0x9AC6CDD7);  // key
     put16(f, 0);           // hmf
@@ -239,32 +241,54 @@ TEST_F(Playback, PlaceableWindowsMetafileWindowFillsThePicture) {
     std::uint16_t checksum = 0;
     for (std::size_t i = 0; i + 1 < f.size(); i += 2) checksum ^= std::uint16_t(f[i] | (f[i + 1] << 8));
     put16(f, checksum);
-    Bytes records;
-    auto wmf_record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> params) {
-        put32(records, std::uint32_t(3 + params.size()));
-        put16(records, function);
-        for (std::uint16_t p : params) put16(records, p);
+    Bytes body;
+    std::uint32_t largest = 3;
+    auto add = [&](const std::vector<std::uint16_t>& function_and_params) {
+        const auto words = std::uint32_t(2 + function_and_params.size());
+        largest = std::max(largest, words);
+        put32(body, words);
+        for (std::uint16_t v : function_and_params) put16(body, v);
     };
-    wmf_record(0x02FC, {0, 0x00FF, 0x0000, 0});  // CREATEBRUSHINDIRECT: solid red
-    wmf_record(0x012D, {0});                     // SELECTOBJECT 0
-    wmf_record(0x02FA, {5, 0, 0, 0, 0});         // CREATEPENINDIRECT: PS_NULL
-    wmf_record(0x012D, {1});                     // SELECTOBJECT 1
-    wmf_record(0x041B, {1000, 1000, 0, 500});    // RECTANGLE bottom, right, top, left
-    wmf_record(0x0000, {});                      // EOF
-    put16(f, 1);   // META_HEADER: type
-    put16(f, 9);   // header size in words
+    for (const auto& r : records) add(r);
+    add({0x0000});  // EOF
+    put16(f, 1);    // META_HEADER: type
+    put16(f, 9);    // header size in words
     put16(f, 0x300);
-    put32(f, std::uint32_t(9 + records.size() / 2));
-    put16(f, 2);   // objects
-    put32(f, 7);   // largest record
+    put32(f, std::uint32_t(9 + body.size() / 2));
+    put16(f, 2);    // objects
+    put32(f, largest);
     put16(f, 0);
-    f.insert(f.end(), records.begin(), records.end());
-    const gfx::TMetafile m = gfx::read_metafile(gfx::MemorySource(f));
-    const auto shown = playback::play_metafile(m);
+    f.insert(f.end(), body.begin(), body.end());
+    return gfx::read_metafile(gfx::MemorySource(f));
+}
+
+TEST_F(Playback, PlaceableWindowsMetafileWindowFillsThePicture) {
+    // A rectangle over the right half.
+    const auto shown = playback::play_metafile(placeable_wmf({
+        {0x02FC, 0, 0x00FF, 0x0000, 0},  // CREATEBRUSHINDIRECT: solid red
+        {0x012D, 0},                     // SELECTOBJECT 0
+        {0x02FA, 5, 0, 0, 0, 0},         // CREATEPENINDIRECT: PS_NULL
+        {0x012D, 1},                     // SELECTOBJECT 1
+        {0x041B, 1000, 1000, 0, 500},    // RECTANGLE bottom, right, top, left
+    }));
     ASSERT_EQ(shown.width, 96);
     EXPECT_TRUE(transparent(shown.at(40, 40)));
     EXPECT_TRUE(red(shown.at(50, 40)));
     EXPECT_TRUE(red(shown.at(94, 94)));
+}
+
+TEST_F(Playback, BlitsWithoutABitmapSkipTheReservedWordBeforeTheirSize) {
+    // PATCOPY over x 0..500, y 100..200 (pixels 0..47, 9..18) and x 500..1000, y 500..600.
+    const auto shown = playback::play_metafile(placeable_wmf({
+        {0x02FC, 0, 0x00FF, 0x0000, 0},                     // CREATEBRUSHINDIRECT: solid red
+        {0x012D, 0},                                        // SELECTOBJECT 0
+        {0x0940, 0x0021, 0x00F0, 0, 0, 0, 100, 500, 100, 0},  // DIBBITBLT: rop, src y x, reserved, h w y x
+        {0x0922, 0x0021, 0x00F0, 0, 0, 0, 100, 500, 500, 500},  // BITBLT, the same fields
+    }));
+    EXPECT_TRUE(red(shown.at(10, 12)));
+    EXPECT_TRUE(transparent(shown.at(10, 30)));
+    EXPECT_TRUE(red(shown.at(60, 50)));
+    EXPECT_TRUE(transparent(shown.at(60, 60)));
 }
 
 }  // namespace
