@@ -278,9 +278,10 @@ void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool adva
     const std::uint64_t char_size = wide ? 2 : 1;
     const std::uint64_t available = offset < r.size() ? (r.size() - offset) / char_size : 0;
     const std::uint64_t n = std::min<std::uint64_t>(count, available);
+    std::vector<int> byte_counts;
     if (n > 0) {
         const auto bytes = r.span(offset, n * char_size);
-        run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset);
+        run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset, &byte_counts);
     }
     if (run.options & ETO_GLYPH_INDEX) run.text.clear();
     if (dx_offset != 0 && dx_offset < r.size()) {
@@ -290,6 +291,11 @@ void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool adva
         for (std::uint64_t i = 0; i < m; ++i) {
             run.dx.push_back(r.i32(dx_offset + i * per_char));
             if (pdy) run.dy.push_back(r.i32(dx_offset + i * per_char + 4));
+        }
+        // Narrow text spaces each byte; a double-byte character takes the advances of both.
+        if (!wide) {
+            run.dx = advances_per_character(run.dx, byte_counts);
+            if (pdy) run.dy = advances_per_character(run.dy, byte_counts);
         }
     }
     dc_.text_out(run);

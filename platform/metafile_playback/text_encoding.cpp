@@ -1,14 +1,68 @@
 #include "platform/metafile_playback/text_encoding.h"
 
+#include <QStringDecoder>
+
 #include "platform/graphics/wmf_text_encoding.h"
 
 namespace playback {
+namespace {
 
-QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset) {
+// The double-byte code page of a character set, or null for a single-byte one.
+const char* double_byte_code_page(std::uint8_t charset) {
+    switch (charset) {
+    case SHIFTJIS_CHARSET: return "windows-932";
+    case HANGUL_CHARSET: return "windows-949";
+    case GB2312_CHARSET: return "windows-936";
+    case CHINESEBIG5_CHARSET: return "Big5";
+    default: return nullptr;
+    }
+}
+
+// Whether a byte starts a two-byte character in the code page of the character set.
+bool lead_byte(std::uint8_t b, std::uint8_t charset) {
+    if (charset == SHIFTJIS_CHARSET) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    return b >= 0x81 && b <= 0xFE;
+}
+
+}  // namespace
+
+QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset, std::vector<int>* byte_counts) {
     QString out;
     out.reserve(qsizetype(bytes.size()));
-    const int code_page = charset == RUSSIAN_CHARSET ? 1251 : 1252;
-    for (std::uint8_t b : bytes) out.append(QChar(char16_t(gfx::decode_byte(b, code_page))));
+    if (byte_counts) byte_counts->clear();
+    auto add = [&](const QString& s, int count) {
+        // A character outside the basic plane takes two code units; the first carries the bytes.
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            out.append(s.at(i));
+            if (byte_counts) byte_counts->push_back(i == 0 ? count : 0);
+        }
+    };
+    if (const char* code_page = double_byte_code_page(charset)) {
+        QStringDecoder decoder(code_page);
+        for (std::size_t i = 0; i < bytes.size();) {
+            const int count = lead_byte(bytes[i], charset) && i + 1 < bytes.size() ? 2 : 1;
+            const QByteArray one(reinterpret_cast<const char*>(bytes.data() + i), count);
+            const QString s = decoder.isValid() ? QString(decoder.decode(one)) : QString(QChar(u'?'));
+            decoder.resetState();
+            add(s.isEmpty() ? QString(QChar(u'?')) : s, count);
+            i += std::size_t(count);
+        }
+        return out;
+    }
+    const int code_page = charset == SYMBOL_CHARSET ? 1252 : gfx::code_page_of_charset(charset);
+    for (std::uint8_t b : bytes) add(QString(QChar(char16_t(gfx::decode_byte(b, code_page)))), 1);
+    return out;
+}
+
+std::vector<double> advances_per_character(const std::vector<double>& per_byte, const std::vector<int>& byte_counts) {
+    std::vector<double> out;
+    out.reserve(byte_counts.size());
+    std::size_t at = 0;
+    for (int count : byte_counts) {
+        double sum = 0;
+        for (int k = 0; k < count && at < per_byte.size(); ++k) sum += per_byte[at++];
+        out.push_back(sum);
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace playback {
 
@@ -10,13 +11,24 @@ enum CharSet : std::uint8_t {
     ANSI_CHARSET = 0,
     DEFAULT_CHARSET = 1,
     SYMBOL_CHARSET = 2,
+    SHIFTJIS_CHARSET = 128,
+    HANGUL_CHARSET = 129,
+    GB2312_CHARSET = 134,
+    CHINESEBIG5_CHARSET = 136,
     RUSSIAN_CHARSET = 204,
 };
 
-// Text of an ANSI text record in the code page of the font's character set: Windows-1251 for
-// Cyrillic fonts, otherwise Windows-1252. Symbol fonts are not installed here; their bytes show
-// as the Western characters of the substitute face, as on a system without them.
-QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset);
+// Text of an ANSI text record in the code page of the font's character set: the double-byte code
+// pages of the Japanese, Korean and Chinese character sets, the Windows code page of the other
+// ones, Windows-1252 otherwise. Symbol fonts are not installed here; their bytes show as the
+// Western characters of the substitute face, as on a system without them. `byte_counts`, when
+// given, receives how many bytes each character of the result took (one or two).
+QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset,
+                    std::vector<int>* byte_counts = nullptr);
+
+// Per-byte character advances (an ANSI record gives one per byte, a double-byte character's on its
+// lead byte) summed per character.
+std::vector<double> advances_per_character(const std::vector<double>& per_byte, const std::vector<int>& byte_counts);
 
 // Little-endian UTF-16 text of a wide text record.
 QString decode_utf16(std::span<const std::uint8_t> bytes);

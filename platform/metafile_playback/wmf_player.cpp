@@ -164,10 +164,14 @@ void WmfPlayer::ext_text_out(const RecordView& r) {
         at += 8;
     }
     const std::uint64_t n = std::min<std::uint64_t>(length, at < r.size() ? r.size() - at : 0);
-    run.text = decode_ansi(r.span(at, n), dc_.state().font.charset);
+    std::vector<int> byte_counts;
+    run.text = decode_ansi(r.span(at, n), dc_.state().font.charset, &byte_counts);
     at += (n + 1) & ~std::uint64_t(1);
-    if (r.has(at, 2 * n))
-        for (std::uint64_t i = 0; i < n; ++i) run.dx.push_back(r.i16(at + 2 * i));
+    if (r.has(at, 2 * n)) {
+        std::vector<double> per_byte;
+        for (std::uint64_t i = 0; i < n; ++i) per_byte.push_back(r.i16(at + 2 * i));
+        run.dx = advances_per_character(per_byte, byte_counts);
+    }
     dc_.text_out(run);
 }
 
@@ -185,13 +189,14 @@ void WmfPlayer::create_font(const RecordView& r) {
     f.charset = r.u8(b + 3);
     f.pitch_and_family = r.u8(b + 7);
     constexpr std::uint64_t kFaceBytes = 32;
-    QByteArray face;
+    std::vector<std::uint8_t> face;
     for (std::uint64_t i = 0; i < kFaceBytes && r.has(b + 8 + i, 1); ++i) {
-        const char c = char(r.u8(b + 8 + i));
+        const std::uint8_t c = r.u8(b + 8 + i);
         if (c == 0) break;
-        face.append(c);
+        face.push_back(c);
     }
-    f.face = QString::fromLatin1(face);
+    // The face name is written in the code page of the font's own character set.
+    f.face = decode_ansi(face, f.charset);
     create(f);
 }
 
