@@ -17,8 +17,9 @@ jobs="${FUZZ_BUILD_JOBS:-2}"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(bmp_fuzz icon_fuzz wmf_fuzz emf_fuzz draw_script_fuzz)
 
+# Only the targets are built, so the folder may be the sanitizer pass's (scripts/sanitize.sh).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGRAPHEDITOR_SANITIZE=ON -DGRAPHEDITOR_FUZZ=ON -DGRAPHEDITOR_TESTS=OFF -DGRAPHEDITOR_BENCH=OFF >/dev/null
+    -DGRAPHEDITOR_SANITIZE=ON -DGRAPHEDITOR_FUZZ=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 "$root/scripts/fuzz_seed.sh" "$build"
 
@@ -36,6 +37,7 @@ for t in "${targets[@]}"; do
     grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -n 1 || true
     if ls "$build/artifacts/$t"/{crash,leak,oom,timeout}-* >/dev/null 2>&1; then
         echo "   findings:"; ls "$build/artifacts/$t"
+        tail -n 80 "$build/logs/$t.log"
         found=1
     fi
 done

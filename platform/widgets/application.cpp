@@ -57,6 +57,8 @@ TApplication::TApplication() : Title(QStringLiteral("Графический ре
     Application = this;
     qt_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QString::fromLatin1(program_name_));
+    // Ties the window to the installed desktop entry (its name and icon) on Wayland too.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(program_name_));
     qt_->installEventFilter(new HintFilter(qt_.get()));
 }
 
