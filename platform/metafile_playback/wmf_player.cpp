@@ -459,6 +459,23 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
 
 }  // namespace
 
+namespace {
+
+// The platform plays a placeable metafile as an enhanced one whose frame is its bounding box in
+// whole 0.01 mm and whose drawing fills that frame in whole pixels of a 96 dpi reference device;
+// the frame is then stretched over the picture. The drawing ends up wider or taller than the
+// picture by the ratio of those whole pixels to the frame's exact size in pixels.
+double whole_pixel_stretch(double extent, std::uint16_t units_per_inch) {
+    constexpr double kHundredthsMmPerInch = 2540, kReferenceDpi = 96;
+    if (units_per_inch == 0 || extent == 0) return 1;
+    const double frame = std::round(std::abs(extent) * kHundredthsMmPerInch / units_per_inch);
+    const double exact = frame * kReferenceDpi / kHundredthsMmPerInch;
+    const double whole = std::round(exact);
+    return exact > 0 && whole > 0 ? whole / exact : 1;
+}
+
+}  // namespace
+
 void play_wmf(const gfx::TMetafile& metafile, QImage& target) {
     DeviceSetup setup;
     Device dc(target, setup);
@@ -467,7 +484,9 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target) {
     dc.set_window_org(QPointF(bbox.left, bbox.top));
     dc.set_window_ext(QPointF(double(bbox.right) - bbox.left, double(bbox.bottom) - bbox.top));
     dc.set_viewport_org(QPointF(0, 0));
-    dc.set_viewport_ext(QPointF(target.width(), target.height()));
+    const std::uint16_t inch = metafile.wmf.units_per_inch;
+    dc.set_viewport_ext(QPointF(target.width() * whole_pixel_stretch(bbox.right - double(bbox.left), inch),
+                                target.height() * whole_pixel_stretch(bbox.bottom - double(bbox.top), inch)));
 
     WmfPlayer player(dc);
     try {

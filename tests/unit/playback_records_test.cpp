@@ -229,14 +229,15 @@ TEST_F(Playback, RecordsCutShortAndUnknownRecordsAreSkipped) {
     EXPECT_TRUE(red(shown.at(15, 15)));
 }
 
-// A placeable Windows metafile whose bounding box 0..1000 at 1000 units per inch is 96 x 96
-// pixels; `records` as 16-bit words, the end-of-file record added.
-gfx::TMetafile placeable_wmf(std::initializer_list<std::vector<std::uint16_t>> records) {
+// A placeable Windows metafile, by default with a bounding box 0..1000 at 1000 units per inch:
+// 96 x 96 pixels; `records` as 16-bit words, the end-of-file record added.
+gfx::TMetafile placeable_wmf(std::initializer_list<std::vector<std::uint16_t>> records, std::uint16_t width = 1000,
+                             std::uint16_t height = 1000, std::uint16_t units_per_inch = 1000) {
     Bytes f;
     put32(f, 0x9AC6CDD7);  // key
     put16(f, 0);           // hmf
-    for (std::uint16_t v : {0, 0, 1000, 1000}) put16(f, v);  // bounding box
-    put16(f, 1000);        // units per inch
+    for (std::uint16_t v : {std::uint16_t(0), std::uint16_t(0), width, height}) put16(f, v);  // bounding box
+    put16(f, units_per_inch);
     put32(f, 0);           // reserved
     std::uint16_t checksum = 0;
     for (std::size_t i = 0; i + 1 < f.size(); i += 2) checksum ^= std::uint16_t(f[i] | (f[i + 1] << 8));
@@ -275,6 +276,28 @@ TEST_F(Playback, PlaceableWindowsMetafileWindowFillsThePicture) {
     EXPECT_TRUE(transparent(shown.at(40, 40)));
     EXPECT_TRUE(red(shown.at(50, 40)));
     EXPECT_TRUE(red(shown.at(94, 94)));
+}
+
+TEST_F(Playback, PlaceableMetafileDrawsAtWholeReferencePixelsOfItsFrame) {
+    // 841 x 673 units at 606 an inch: a frame of 3525 x 2821 hundredths of a millimetre, 133.23 x
+    // 106.62 pixels at 96 dpi, drawn over 133 x 107 whole pixels and then stretched onto the
+    // 133 x 107 picture: x shrinks by 133 / 133.23, y grows by 107 / 106.62. The band from
+    // (0, 588) to (820, 673) then spans columns 0..128 and starts at row 94 (not 129 and 93).
+    const auto shown = playback::play_metafile(placeable_wmf(
+        {
+            {0x02FC, 0, 0x00FF, 0x0000, 0},                    // CREATEBRUSHINDIRECT: solid red
+            {0x012D, 0},                                       // SELECTOBJECT 0
+            {0x02FA, 5, 0, 0, 0, 0},                           // CREATEPENINDIRECT: PS_NULL
+            {0x012D, 1},                                       // SELECTOBJECT 1
+            {0x0324, 4, 0, 588, 820, 588, 820, 673, 0, 673},  // POLYGON
+        },
+        841, 673, 606));
+    ASSERT_EQ(shown.width, 133);
+    ASSERT_EQ(shown.height, 107);
+    EXPECT_TRUE(red(shown.at(128, 100)));
+    EXPECT_TRUE(transparent(shown.at(129, 100)));
+    EXPECT_TRUE(red(shown.at(10, 94)));
+    EXPECT_TRUE(transparent(shown.at(10, 93)));
 }
 
 TEST_F(Playback, BlitsWithoutABitmapSkipTheReservedWordBeforeTheirSize) {
