@@ -11,6 +11,8 @@ namespace {
 
 // A font height of 0 asks for the default size, in device pixels.
 constexpr double kDefaultFontPixels = 12;
+// How far glyphs are drawn right of their reference point, in output pixels.
+constexpr double kGlyphShift = 0.5;
 // Characters of one run drawn; the rest of a longer run is dropped.
 constexpr qsizetype kLongestRun = 1 << 16;
 
@@ -30,8 +32,9 @@ void Device::text_out(const TextRun& run) {
 
     const QString text = run.text.left(kLongestRun);
     const QPointF logical_ref = (state_.text_align & TA_UPDATECP) ? state_.position : run.reference;
-    // Glyph images are placed at whole pixels from the reference point itself.
-    const QPointF origin = m.map(logical_ref) - QPointF(kSampleOffset, kSampleOffset);
+    // Half a pixel right of the reference point's exact position: there Qt's glyph images of the
+    // metric-compatible faces fall where the platform's glyphs do.
+    const QPointF origin = m.map(logical_ref) - QPointF(kSampleOffset - kGlyphShift, kSampleOffset);
     if (!std::isfinite(origin.x()) || !std::isfinite(origin.y())) return;
 
     // Baseline direction u and "down" direction v of the text, in output pixels per logical unit.
