@@ -19,14 +19,12 @@ in the artefacts folder; on failure they show what the screen looked like.
 """
 import argparse
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_e2e  # noqa: E402
-from window_e2e import BUTTON_TOP, IMAGE, Display, Editor, Failure, check  # noqa: E402
-from session_e2e import FILE_MENU, OPEN_ITEM, SAVE_ITEM, EXIT_ITEM, SHAPES_MENU, Session, pictool, read_bmp24  # noqa: E402
+from window_e2e import BUTTON_TOP, IMAGE, Editor, Failure, check, run_on_display  # noqa: E402
+from session_e2e import FILE_MENU, OPEN_ITEM, SAVE_ITEM, SHAPES_MENU, Session, pictool, read_bmp24  # noqa: E402
 
 window_e2e.WAIT = 60.0
 
@@ -254,40 +252,22 @@ def main():
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    shutil.rmtree(args.artefacts, ignore_errors=True)
-    os.makedirs(args.artefacts)
-    display = Display(args.artefacts)
     tool = os.path.abspath(args.pictool)
-    try:
-        with tempfile.TemporaryDirectory() as workdir:
-            shutil.copy(args.fon, os.path.join(workdir, "fon.bmp"))
-            editor = Editor(display, args.editor, workdir)
-            session = Commands(display, editor, tool)
-            background = session.background()
 
-            draw_and_save(session, OVERLAP, "menu", os.path.join(args.draw_references, "session-overlap.bmp"),
-                          workdir, "overlap")
-            session.clear("menu")
-            draw_and_save(session, TABLE_COLOURS, "tool",
-                          os.path.join(args.draw_references, "session-table-colours.bmp"), workdir, "table_colours")
-            reload_background(session, workdir, tool, background)
-            shown = open_each_kind(session, os.path.abspath(args.corpus), workdir, background)
-            broken_files(session, workdir, args.fon, shown)
+    def session_of(display, workdir):
+        session = Commands(display, Editor(display, args.editor, workdir), tool)
+        background = session.background()
+        draw_and_save(session, OVERLAP, "menu", os.path.join(args.draw_references, "session-overlap.bmp"),
+                      workdir, "overlap")
+        session.clear("menu")
+        draw_and_save(session, TABLE_COLOURS, "tool",
+                      os.path.join(args.draw_references, "session-table-colours.bmp"), workdir, "table_colours")
+        reload_background(session, workdir, tool, background)
+        shown = open_each_kind(session, os.path.abspath(args.corpus), workdir, background)
+        broken_files(session, workdir, args.fon, shown)
+        session.exit()
 
-            session.choose(FILE_MENU, EXIT_ITEM)
-            code = editor.wait_for_end()
-            check(code == 0, f"Выход ended the editor with code {code}")
-    except Failure as failure:
-        try:
-            display.screenshot("failure")
-        except Exception:
-            pass
-        print(f"FAILED: {failure}\nscreenshots: {args.artefacts}", file=sys.stderr)
-        return 1
-    finally:
-        display.close()
-    print("commands end-to-end: all checks passed")
-    return 0
+    return run_on_display(args.artefacts, args.fon, session_of, "commands")
 
 
 if __name__ == "__main__":

@@ -15,16 +15,14 @@ Screenshots are kept in the artefacts folder; on failure they show what the scre
 """
 import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_e2e  # noqa: E402
-from window_e2e import CAPTION, IMAGE, Display, Editor, Failure, check  # noqa: E402
+from window_e2e import CAPTION, IMAGE, Editor, Failure, check, run_on_display  # noqa: E402
 
 # A busy machine can take long to show a file dialog for the first time.
 window_e2e.WAIT = 60.0
@@ -128,6 +126,12 @@ class Session:
             self.display.screenshot(shot)
         self.display.xdotool("mousemove", x + 20, y + height * (2 * item + 1) // (2 * ITEMS_PER_MENU))
         self.display.xdotool("click", 1)
+
+    def exit(self):
+        """Файл -> Выход, which must end the program with exit code 0."""
+        self.choose(FILE_MENU, EXIT_ITEM)
+        code = self.editor.wait_for_end()
+        check(code == 0, f"Выход ended the editor with code {code}")
 
     def wait_for_dialog(self, what, gone=None):
         """A window of the editor other than its menus and `gone`."""
@@ -268,53 +272,37 @@ def main():
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    shutil.rmtree(args.artefacts, ignore_errors=True)
-    os.makedirs(args.artefacts)
-    display = Display(args.artefacts)
-    try:
-        with tempfile.TemporaryDirectory() as workdir:
-            shutil.copy(args.fon, os.path.join(workdir, "fon.bmp"))
-            editor = Editor(display, args.editor, workdir)
-            session = Session(display, editor)
+    def session_of(display, workdir):
+        editor = Editor(display, args.editor, workdir)
+        session = Session(display, editor)
 
-            drawn = draw_and_save(session, workdir, os.path.abspath(args.pictool))
+        drawn = draw_and_save(session, workdir, os.path.abspath(args.pictool))
 
-            text = os.path.join(workdir, "notes.txt")
-            with open(text, "w") as out:
-                out.write("not a picture\n")
-            open_file(session, text, "open_txt")
-            text = session.error_text("unknown_extension_box")
-            check(text == "Unknown picture file extension (.txt)", f"opening a .txt file says {text!r}")
-            check(session.drawing_area("after_unknown_extension") == drawn,
-                  "the drawing changed after a file of unknown kind was opened")
+        text = os.path.join(workdir, "notes.txt")
+        with open(text, "w") as out:
+            out.write("not a picture\n")
+        open_file(session, text, "open_txt")
+        text = session.error_text("unknown_extension_box")
+        check(text == "Unknown picture file extension (.txt)", f"opening a .txt file says {text!r}")
+        check(session.drawing_area("after_unknown_extension") == drawn,
+              "the drawing changed after a file of unknown kind was opened")
 
-            icon = os.path.join(workdir, "green.ico")
-            write_icon(icon)
-            open_file(session, icon, "open_icon")
-            shown = session.drawing_area("icon_shown")
-            check(all(pixel_of(shown, x, y) == ICON_GREEN for y in range(16) for x in range(16)),
-                  "the drawing area does not show the green icon")
-            check(pixel_of(shown, 16, 16) != RED and pixel_of(shown, 100, 100) != RED,
-                  "the drawing is still shown beside the icon")
+        icon = os.path.join(workdir, "green.ico")
+        write_icon(icon)
+        open_file(session, icon, "open_icon")
+        shown = session.drawing_area("icon_shown")
+        check(all(pixel_of(shown, x, y) == ICON_GREEN for y in range(16) for x in range(16)),
+              "the drawing area does not show the green icon")
+        check(pixel_of(shown, 16, 16) != RED and pixel_of(shown, 100, 100) != RED,
+              "the drawing is still shown beside the icon")
 
-            session.choose(SHAPES_MENU, LINE_ITEM)
-            text = session.error_text("not_a_bitmap_box")
-            check(text == "Can only modify an image if it contains a bitmap", f"Линия on an icon says {text!r}")
+        session.choose(SHAPES_MENU, LINE_ITEM)
+        text = session.error_text("not_a_bitmap_box")
+        check(text == "Can only modify an image if it contains a bitmap", f"Линия on an icon says {text!r}")
 
-            session.choose(FILE_MENU, EXIT_ITEM)
-            code = editor.wait_for_end()
-            check(code == 0, f"Выход ended the editor with code {code}")
-    except Failure as failure:
-        try:
-            display.screenshot("failure")
-        except Exception:
-            pass
-        print(f"FAILED: {failure}\nscreenshots: {args.artefacts}", file=sys.stderr)
-        return 1
-    finally:
-        display.close()
-    print("session end-to-end: all checks passed")
-    return 0
+        session.exit()
+
+    return run_on_display(args.artefacts, args.fon, session_of, "session")
 
 
 if __name__ == "__main__":

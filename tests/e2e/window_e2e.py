@@ -148,13 +148,31 @@ class Display:
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env["DISPLAY"] = ":" + number.decode().strip()
         try:
-            self.window_manager = self.start(["openbox", "--sm-disable"])
-            self.wait_for(lambda: b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                           check_ok=False),
-                          "the window manager did not start")
+            self.start_window_manager()
         except BaseException:
             self.close()
             raise
+
+    def start_window_manager(self):
+        """openbox, given a second start when the first has not taken over the screen in time (seen
+        now and then on a loaded machine)."""
+        for attempt in range(2):
+            with open(os.path.join(self.artefacts, "openbox.log"), "ab") as log:
+                self.window_manager = self.start(["openbox", "--sm-disable"], log=log)
+            try:
+                self.wait_for(lambda: b"window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                               check_ok=False),
+                              "the window manager did not start")
+                return
+            except Failure:
+                state = self.window_manager.poll()
+                print(f"openbox attempt {attempt + 1}: not up after {WAIT} s, "
+                      f"{'still running' if state is None else f'ended with {state}'}", file=sys.stderr)
+                if state is None:
+                    self.window_manager.kill()
+                    self.window_manager.wait()
+                if attempt == 1:
+                    raise
 
     def start(self, command, log=subprocess.DEVNULL, **kwargs):
         process = subprocess.Popen(command, env=self.env, stdout=log, stderr=log, stdin=subprocess.DEVNULL, **kwargs)
@@ -412,6 +430,34 @@ def close_through_menu(editor):
     display.xdotool("click", 1)
 
 
+
+# ---------------------------------------------------------------------------------------------
+# Running a test
+
+
+def run_on_display(artefacts, fon, body, what):
+    """Runs body(display, workdir) on a new display, in a temporary working folder holding a copy
+    of fon.bmp. A failure keeps a screenshot of the whole screen. Returns the test's exit code."""
+    shutil.rmtree(artefacts, ignore_errors=True)
+    os.makedirs(artefacts)
+    display = Display(artefacts)
+    try:
+        with tempfile.TemporaryDirectory() as workdir:
+            shutil.copy(fon, os.path.join(workdir, "fon.bmp"))
+            body(display, workdir)
+    except Failure as failure:
+        try:
+            display.screenshot("failure")
+        except Exception:
+            pass
+        print(f"FAILED: {failure}\nscreenshots: {artefacts}", file=sys.stderr)
+        return 1
+    finally:
+        display.close()
+    print(f"{what} end-to-end: all checks passed")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--editor", required=True)
@@ -420,41 +466,26 @@ def main():
     parser.add_argument("--artefacts", required=True)
     args = parser.parse_args()
 
-    shutil.rmtree(args.artefacts, ignore_errors=True)
-    os.makedirs(args.artefacts)
-    display = Display(args.artefacts)
-    try:
-        with tempfile.TemporaryDirectory() as workdir:
-            shutil.copy(args.fon, os.path.join(workdir, "fon.bmp"))
+    def session(display, workdir):
+        editor = Editor(display, args.editor, workdir)
+        shot = editor.settled_shot("window_at_start")
+        check_layout(editor, shot, args.toolbar_images)
+        check_corners(editor, [
+            ("drag_inside", (30, 40), (200, 150), ["30", "40", "200", "150"]),
+            ("drag_out_above_left", (10, 20), (-15, -25), ["10", "20", "-15", "-25"]),
+        ])
+        check_frame(editor)
+        close_through_menu(editor)
+        code = editor.wait_for_end()
+        check(code == 0, f"Выход ended the editor with code {code}")
 
-            editor = Editor(display, args.editor, workdir)
-            shot = editor.settled_shot("window_at_start")
-            check_layout(editor, shot, args.toolbar_images)
-            check_corners(editor, [
-                ("drag_inside", (30, 40), (200, 150), ["30", "40", "200", "150"]),
-                ("drag_out_above_left", (10, 20), (-15, -25), ["10", "20", "-15", "-25"]),
-            ])
-            check_frame(editor)
-            close_through_menu(editor)
-            code = editor.wait_for_end()
-            check(code == 0, f"Выход ended the editor with code {code}")
+        editor = Editor(display, args.editor, workdir)
+        display.xdotool("windowactivate", "--sync", editor.window)
+        display.xdotool("key", "--clearmodifiers", "alt+F4")
+        code = editor.wait_for_end()
+        check(code == 0, f"closing the window ended the editor with code {code}")
 
-            editor = Editor(display, args.editor, workdir)
-            display.xdotool("windowactivate", "--sync", editor.window)
-            display.xdotool("key", "--clearmodifiers", "alt+F4")
-            code = editor.wait_for_end()
-            check(code == 0, f"closing the window ended the editor with code {code}")
-    except Failure as failure:
-        try:
-            display.screenshot("failure")
-        except Exception:
-            pass
-        print(f"FAILED: {failure}\nscreenshots: {args.artefacts}", file=sys.stderr)
-        return 1
-    finally:
-        display.close()
-    print("window end-to-end: all checks passed")
-    return 0
+    return run_on_display(args.artefacts, args.fon, session, "window")
 
 
 if __name__ == "__main__":
