@@ -11,6 +11,8 @@ under Xvfb and openbox, driven with xdotool only:
   the drawing stays;
 - opening a bitmap, an icon, a Windows metafile and an enhanced metafile (menu and tool bar): the
   drawing area shows what the platform shows for them;
+- cancelled dialogs: the first Открыть cancelled names an empty extension; Открыть cancelled after
+  a file was opened reads it again (the drawing on it is gone); Сохранить cancelled writes nothing;
 - a broken bitmap and a broken metafile show their messages and the picture stays;
 - Файл -> Выход ends the program.
 
@@ -83,6 +85,15 @@ class Commands(Session):
             self.press_button(command)
         dialog = self.wait_for_dialog(command + " dialog")
         self.type_and_enter(path)
+        self.wait_until_closed(dialog, command + " dialog")
+
+    def cancel_file_dialog(self, how, command):
+        if how == "menu":
+            self.choose(FILE_MENU, OPEN_ITEM if command == "open" else SAVE_ITEM)
+        else:
+            self.press_button(command)
+        dialog = self.wait_for_dialog(command + " dialog")
+        self.display.xdotool("key", "Escape")
         self.wait_until_closed(dialog, command + " dialog")
 
     def clear(self, how):
@@ -200,6 +211,12 @@ def open_each_kind(session, corpus, workdir, background):
     session.file_dialog("tool", "open", path)
     reference = read_bmp24(reference_of(corpus, "bmp/bmpsuite/g/rgb24.bmp"))
     check_same(session.drawing_area("open_bmp"), as_area(reference, background), "the opened bitmap")
+    # Drawn on, then Открыть cancelled: the file is read again and the drawing is gone.
+    session.shape("menu", RECTANGLE, (10, 10, 60, 40), "FF0000", "0000FF")
+    check(session.drawing_area("open_bmp_drawn_on") != as_area(reference, background), "nothing was drawn")
+    session.cancel_file_dialog("menu", "open")
+    check_same(session.drawing_area("open_bmp_reopened"), as_area(reference, background),
+               "the bitmap after a cancelled open")
 
     # An icon: the platform's showing on white and on black tells its transparent pixels, where
     # the window's background shows.
@@ -257,12 +274,23 @@ def main():
     def session_of(display, workdir):
         session = Commands(display, Editor(display, args.editor, workdir), tool)
         background = session.background()
+        start = session.drawing_area("start")
+        session.cancel_file_dialog("tool", "open")
+        text = session.error_text("open_cancelled_box")
+        check(text == "Unknown picture file extension (.)", f"cancelling the first Открыть says {text!r}")
+        check_same(session.drawing_area("after_open_cancelled"), start, "the picture after a cancelled first open")
         draw_and_save(session, OVERLAP, "menu", os.path.join(args.draw_references, "session-overlap.bmp"),
                       workdir, "overlap")
         session.clear("menu")
         draw_and_save(session, TABLE_COLOURS, "tool",
                       os.path.join(args.draw_references, "session-table-colours.bmp"), workdir, "table_colours")
+        saved = os.path.join(workdir, "table_colours.bmp")
+        with open(saved, "rb") as f:
+            before = f.read()
         reload_background(session, workdir, tool, background)
+        session.cancel_file_dialog("menu", "save")
+        with open(saved, "rb") as f:
+            check(f.read() == before, "a cancelled save wrote the picture")
         shown = open_each_kind(session, os.path.abspath(args.corpus), workdir, background)
         broken_files(session, workdir, args.fon, shown)
         session.exit()
