@@ -73,6 +73,31 @@ void append_elements(QPainterPath& to, const QPainterPath& from) {
 
 bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
+// Strokes a path. Qt draws a one-pixel line over the pixels from its lower to its higher end,
+// leaving out the higher end whichever way the line runs; Windows draws from the start and leaves
+// out the end. A solid one-pixel line running left or up is therefore moved one pixel back along
+// itself (its main coordinate up by one), one segment at a time.
+void draw_stroke(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    if (pen.widthF() != 0 || pen.style() != Qt::SolidLine) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (const QPolygonF& line : path.toSubpathPolygons()) {
+        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+            QPointF a = line[i], b = line[i + 1];
+            const QPointF d = b - a;
+            const double major = std::max(std::abs(d.x()), std::abs(d.y()));
+            if (std::abs(d.x()) >= std::abs(d.y()) ? d.x() < 0 : d.y() < 0) {
+                a -= d / major;
+                b -= d / major;
+            }
+            painter.drawLine(QLineF(a, b));
+        }
+    }
+}
+
 }  // namespace
 
 Device::Device(QImage& target, const DeviceSetup& setup) : target_(target), setup_(setup) {
@@ -399,7 +424,7 @@ void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
     if (fill && state_.brush.style != BS_NULL) painter_.fillPath(output, output_brush(state_.brush));
     if (stroke) {
         const QPen pen = output_pen();
-        if (pen.style() != Qt::NoPen) painter_.strokePath(output, pen);
+        if (pen.style() != Qt::NoPen) draw_stroke(painter_, output, pen);
     }
 }
 
@@ -422,7 +447,7 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
             if (as_fill)
                 lp.fillPath(output, output_brush(state_.brush));
             else
-                lp.strokePath(output, pen);
+                draw_stroke(lp, output, pen);
         }
         combine_pattern_layer(target_, area, layer, code);
     };

@@ -52,7 +52,10 @@ void Device::text_out(const TextRun& run) {
         u = QPointF(1, 0);
         v = QPointF(0, 1);
     }
-    const double escapement = state_.font.escapement / 10.0 * M_PI / 180.0;
+    // The escapement turns counter-clockwise in logical space: on a mapping that mirrors one axis
+    // it turns clockwise as seen.
+    const double mirrored = !follow_transform && m.determinant() < 0 ? -1 : 1;
+    const double escapement = mirrored * state_.font.escapement / 10.0 * M_PI / 180.0;
     if (escapement != 0) {
         const double c = std::cos(escapement), s = std::sin(escapement);
         const QPointF u2 = c * u - s * v;

@@ -166,6 +166,24 @@ TEST_F(Playback, PenWidthIsTheDistanceBetweenThePixelsItsEndsLandOn) {
     EXPECT_TRUE(transparent(shown.at(40, 36)));
 }
 
+TEST_F(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTheyRun) {
+    constexpr std::uint32_t EMR_CREATEPEN = 38;
+    const auto shown = playback::play_metafile(emf({
+        record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
+        record(EMR_MOVETOEX, {10, 20}), record(EMR_LINETO, {10, 10}),   // up
+        record(EMR_MOVETOEX, {40, 30}), record(EMR_LINETO, {30, 30}),   // left
+        record(EMR_MOVETOEX, {50, 30}), record(EMR_LINETO, {60, 30})}));  // right
+    EXPECT_TRUE(red(shown.at(10, 20)));
+    EXPECT_TRUE(red(shown.at(10, 11)));
+    EXPECT_TRUE(transparent(shown.at(10, 10)));
+    EXPECT_TRUE(red(shown.at(40, 30)));
+    EXPECT_TRUE(red(shown.at(31, 30)));
+    EXPECT_TRUE(transparent(shown.at(30, 30)));
+    EXPECT_TRUE(red(shown.at(50, 30)));
+    EXPECT_TRUE(red(shown.at(59, 30)));
+    EXPECT_TRUE(transparent(shown.at(60, 30)));
+}
+
 TEST_F(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
     // Red, blue and green pixels shrunk onto two: the centres (0.5 and 1.5 of 2) lie on the red
     // and the green source pixel (0.75 and 2.25 of 3); sampling at pixel corners would give blue.
