@@ -184,6 +184,30 @@ TEST_F(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTh
     EXPECT_TRUE(transparent(shown.at(60, 30)));
 }
 
+TEST_F(Playback, EscapementTurnsClockwiseAsSeenOnAMappingWithYUp) {
+    // 270 degrees counter-clockwise in logical space, where y points up: the text runs up the
+    // picture from its reference point (50, 50), not down.
+    constexpr std::uint32_t EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11,
+                            EMR_SETBKMODE = 18, EMR_SETTEXTCOLOR = 24, EMR_EXTCREATEFONTINDIRECTW = 82,
+                            EMR_EXTTEXTOUTW = 84, kOne = 0x3F800000;
+    const auto shown = playback::play_metafile(emf({
+        record(EMR_SETMAPMODE, {8}), record(EMR_SETWINDOWEXTEX, {100, std::uint32_t(-100)}),
+        record(EMR_SETVIEWPORTEXTEX, {100, 100}), record(EMR_SETWINDOWORGEX, {0, 100}),
+        record(EMR_EXTCREATEFONTINDIRECTW, {1, std::uint32_t(-20), 0, 2700, 2700, 400, 0, 0,  // height .. flags
+                                            0x00720041, 0x00610069, 0x0000006C, 0, 0, 0, 0, 0,  // "Arial"
+                                            0, 0, 0, 0, 0, 0, 0, 0}),
+        select(1), record(EMR_SETTEXTCOLOR, {kRedBrush}), record(EMR_SETBKMODE, {1}),
+        record(EMR_EXTTEXTOUTW, {0, 0, 99, 99, 1, kOne, kOne,  // bounds, graphics mode, scales
+                                 50, 50, 5, 76, 0, 0, 0, 0, 0, 0,  // reference, 5 characters at 76
+                                 0x00490049, 0x00490049, 0x00000049})}));  // "IIIII"
+    int above = 0, below = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (red(shown.at(x, y))) ++(y < 50 ? above : below);
+    EXPECT_GT(above, 20);
+    EXPECT_EQ(below, 0);
+}
+
 TEST_F(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
     // Red, blue and green pixels shrunk onto two: the centres (0.5 and 1.5 of 2) lie on the red
     // and the green source pixel (0.75 and 2.25 of 3); sampling at pixel corners would give blue.
