@@ -31,8 +31,9 @@ found=0
 for t in "${targets[@]}"; do
     mkdir -p "$build/artifacts/$t"
     echo "== $t for ${seconds}s (log: $build/logs/$t.log)"
-    # -fork=1 keeps fuzzing after a finding, so that one run reports all it finds.
-    "$build/fuzz/$t" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    # -fork=1 keeps fuzzing after a finding, so that one run reports all it finds. Each job starts
+    # with Qt and fontconfig cold, which takes seconds under ASan on a busy machine: hence 30 s.
+    "$build/fuzz/$t" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
         -artifact_prefix="$build/artifacts/$t/" "$build/fuzz-corpus/$t" >"$build/logs/$t.log" 2>&1 || true
     grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -n 1 || true
     if ls "$build/artifacts/$t"/{crash,leak,oom,timeout}-* >/dev/null 2>&1; then
