@@ -77,25 +77,66 @@ bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y(
 // leaving out the higher end whichever way the line runs; Windows draws from the start and leaves
 // out the end. A solid one-pixel line running left or up is therefore moved one pixel back along
 // itself (its main coordinate up by one), one segment at a time.
-void draw_stroke(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+// Appends the pixels of a one-pixel line from a to b, b left out, as runs along its main
+// direction, only those in the columns (rows for a steep line) of `visible`. Each step along the
+// main direction takes the pixel nearest the line across it, the lower one where the line passes
+// halfway between two.
+void line_runs(QPoint a, QPoint b, const QRect& visible, std::vector<QRect>& runs) {
+    const std::int64_t dx = std::int64_t(b.x()) - a.x(), dy = std::int64_t(b.y()) - a.y();
+    const bool x_major = std::abs(dx) >= std::abs(dy);
+    const std::int64_t n = x_major ? std::abs(dx) : std::abs(dy);
+    if (n == 0) return;
+    const std::int64_t along = x_major ? a.x() : a.y();
+    const std::int64_t across = x_major ? a.y() : a.x();
+    const std::int64_t step = (x_major ? dx : dy) > 0 ? 1 : -1;
+    const std::int64_t slope = x_major ? dy : dx;
+    // round(i * slope / n) with halves going down: -floor((n - 2 i slope) / 2n)
+    auto offset_across = [&](std::int64_t i) {
+        const std::int64_t num = n - 2 * i * slope, den = 2 * n;
+        std::int64_t q = num / den;
+        if (num % den != 0 && num < 0) --q;
+        return -q;
+    };
+    auto add = [&](std::int64_t from, std::int64_t to, std::int64_t off) {  // steps [from, to)
+        const std::int64_t p0 = along + step * from, p1 = along + step * (to - 1);
+        const int lo = int(std::min(p0, p1)), hi = int(std::max(p0, p1)), c = int(across + off);
+        runs.push_back(x_major ? QRect(QPoint(lo, c), QPoint(hi, c)) : QRect(QPoint(c, lo), QPoint(c, hi)));
+    };
+    // The steps whose pixels lie within the visible range along the main direction.
+    const std::int64_t lo_along = x_major ? visible.left() : visible.top();
+    const std::int64_t hi_along = x_major ? visible.right() : visible.bottom();
+    const std::int64_t first = std::max<std::int64_t>(0, step > 0 ? lo_along - along : along - hi_along);
+    const std::int64_t end = std::min<std::int64_t>(n, (step > 0 ? hi_along - along : along - lo_along) + 1);
+    if (first >= end) return;
+    std::int64_t start = first, off = offset_across(first);
+    for (std::int64_t i = first + 1; i < end; ++i) {
+        const std::int64_t next = offset_across(i);
+        if (next == off) continue;
+        add(start, i, off);
+        start = i;
+        off = next;
+    }
+    add(start, end, off);
+}
+
+// Strokes a path. Solid one-pixel lines are drawn pixel by pixel as Windows draws them, from the
+// start pixel to the one before the end whichever way they run (Qt's own leave out their higher
+// end, and take other pixels where a line passes between two).
+// `visible`: the pixels the painter can reach, in the path's coordinates.
+void draw_stroke(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRect& visible) {
     if (pen.widthF() != 0 || pen.style() != Qt::SolidLine) {
         painter.strokePath(path, pen);
         return;
     }
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    for (const QPolygonF& line : path.toSubpathPolygons()) {
-        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-            QPointF a = line[i], b = line[i + 1];
-            const QPointF d = b - a;
-            const double major = std::max(std::abs(d.x()), std::abs(d.y()));
-            if (std::abs(d.x()) >= std::abs(d.y()) ? d.x() < 0 : d.y() < 0) {
-                a -= d / major;
-                b -= d / major;
-            }
-            painter.drawLine(QLineF(a, b));
-        }
-    }
+    auto pixel = [](QPointF p) {
+        auto whole = [](double v) { return int(std::lround(std::clamp(v - kSampleOffset, -kFarAway, kFarAway))); };
+        return QPoint(whole(p.x()), whole(p.y()));
+    };
+    std::vector<QRect> runs;
+    for (const QPolygonF& line : path.toSubpathPolygons())
+        for (qsizetype i = 0; i + 1 < line.size(); ++i)
+            line_runs(pixel(line[i]), pixel(line[i + 1]), visible, runs);
+    for (const QRect& r : runs) painter.fillRect(r, pen.color());
 }
 
 }  // namespace
@@ -424,7 +465,7 @@ void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
     if (fill && state_.brush.style != BS_NULL) painter_.fillPath(output, output_brush(state_.brush));
     if (stroke) {
         const QPen pen = output_pen();
-        if (pen.style() != Qt::NoPen) draw_stroke(painter_, output, pen);
+        if (pen.style() != Qt::NoPen) draw_stroke(painter_, output, pen, target_.rect());
     }
 }
 
@@ -447,7 +488,7 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
             if (as_fill)
                 lp.fillPath(output, output_brush(state_.brush));
             else
-                draw_stroke(lp, output, pen);
+                draw_stroke(lp, output, pen, area);
         }
         combine_pattern_layer(target_, area, layer, code);
     };

@@ -184,6 +184,22 @@ TEST_F(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTh
     EXPECT_TRUE(transparent(shown.at(60, 30)));
 }
 
+TEST_F(Playback, OnePixelLineTakesTheNearestPixelAcrossEachStepAndTheLowerOneHalfway) {
+    // From (10, 10) to (14, 11): a quarter pixel down a step; at 12 the line is halfway.
+    constexpr std::uint32_t EMR_CREATEPEN = 38;
+    const auto shown = playback::play_metafile(emf({
+        record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
+        record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {14, 11}),
+        // a line reaching far outside the picture on both sides, drawn across it
+        record(EMR_MOVETOEX, {std::uint32_t(-4000000), 50}), record(EMR_LINETO, {4000000, 50})}));
+    EXPECT_TRUE(red(shown.at(11, 10)));
+    EXPECT_TRUE(red(shown.at(12, 10)));
+    EXPECT_TRUE(transparent(shown.at(12, 11)));
+    EXPECT_TRUE(red(shown.at(13, 11)));
+    EXPECT_TRUE(transparent(shown.at(14, 11)));
+    for (int x : {0, 50, 99}) EXPECT_TRUE(red(shown.at(x, 50))) << x;
+}
+
 TEST_F(Playback, EscapementTurnsClockwiseAsSeenOnAMappingWithYUp) {
     // 270 degrees counter-clockwise in logical space, where y points up: the text runs up the
     // picture from its reference point (50, 50), not down.
