@@ -265,7 +265,8 @@ QPen Device::output_pen() {
     const QPointF from = on_pixel_grid(m.map(QPointF(0, 0)));
     const QPointF to = on_pixel_grid(m.map(QPointF(lp.width, 0)));
     const double width = vector_length(to - from);
-    const bool thin = width < 1;
+    // A pen one pixel wide draws the same one-pixel lines as the thinnest pen.
+    const bool thin = width < 1.5;
     QPen pen(lp.color, thin ? 0 : std::min(width, kFarAway));
     pen.setCosmetic(true);
     if (!thin) {

@@ -172,7 +172,9 @@ TEST_F(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTh
         record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
         record(EMR_MOVETOEX, {10, 20}), record(EMR_LINETO, {10, 10}),   // up
         record(EMR_MOVETOEX, {40, 30}), record(EMR_LINETO, {30, 30}),   // left
-        record(EMR_MOVETOEX, {50, 30}), record(EMR_LINETO, {60, 30})}));  // right
+        record(EMR_MOVETOEX, {50, 30}), record(EMR_LINETO, {60, 30}),     // right
+        record(EMR_CREATEPEN, {2, 0, 1, 0, kRedBrush}), select(2),         // one unit wide
+        record(EMR_MOVETOEX, {50, 40}), record(EMR_LINETO, {60, 40})}));
     EXPECT_TRUE(red(shown.at(10, 20)));
     EXPECT_TRUE(red(shown.at(10, 11)));
     EXPECT_TRUE(transparent(shown.at(10, 10)));
@@ -182,6 +184,10 @@ TEST_F(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTh
     EXPECT_TRUE(red(shown.at(50, 30)));
     EXPECT_TRUE(red(shown.at(59, 30)));
     EXPECT_TRUE(transparent(shown.at(60, 30)));
+    EXPECT_TRUE(red(shown.at(50, 40)));
+    EXPECT_TRUE(transparent(shown.at(49, 40)));
+    EXPECT_TRUE(red(shown.at(59, 40)));
+    EXPECT_TRUE(transparent(shown.at(60, 40)));
 }
 
 TEST_F(Playback, OnePixelLineTakesTheNearestPixelAcrossEachStepAndTheLowerOneHalfway) {
