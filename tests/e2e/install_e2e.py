@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Installs the build into a temporary prefix, as a user or a packager would, and checks what lands
 there: both programs runnable from the prefix, the background picture, a valid desktop entry that
-names the editor and its icon, and the icon at every size it claims.
+names the editor and its icon and starts it beside the installed fon.bmp, and the icon at every
+size it claims.
 """
 import argparse
 import configparser
@@ -47,7 +48,7 @@ def check_programs(prefix, fon):
           f"the installed pictool read the installed fon.bmp as {result.stdout!r} {result.stderr!r}")
 
 
-def check_desktop_entry(path):
+def check_desktop_entry(path, fon):
     check(os.path.isfile(path), "share/applications/grapheditor.desktop is missing")
     entry = configparser.ConfigParser(interpolation=None, strict=True)
     entry.optionxform = str  # keys are case-sensitive
@@ -59,6 +60,8 @@ def check_desktop_entry(path):
     check(section.get("Exec") == "grapheditor", f"the desktop entry runs {section.get('Exec')!r}")
     check(section.get("Icon") == "grapheditor", f"the desktop entry shows the icon {section.get('Icon')!r}")
     check("Graphics" in section.get("Categories", "").split(";"), "the desktop entry is not under Graphics")
+    check(section.get("Path") == os.path.dirname(fon),
+          f"the desktop entry starts the editor in {section.get('Path')!r}, not beside the installed fon.bmp")
     validator = shutil.which("desktop-file-validate")
     if validator:
         result = subprocess.run([validator, path], capture_output=True, text=True, timeout=WAIT)
@@ -95,7 +98,7 @@ def main():
             check(os.path.isfile(fon) and filecmp.cmp(fon, args.fon, shallow=False),
                   "share/grapheditor/fon.bmp is missing or not the background picture")
             check_programs(prefix, fon)
-            check_desktop_entry(os.path.join(share, "applications", "grapheditor.desktop"))
+            check_desktop_entry(os.path.join(share, "applications", "grapheditor.desktop"), fon)
             check_icons(os.path.join(share, "icons", "hicolor"))
         except Failure as failure:
             print(f"FAILED: {failure}", file=sys.stderr)
