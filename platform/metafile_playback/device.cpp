@@ -640,9 +640,13 @@ QRectF Device::figure_box(const QRectF& box) {
     const QRectF r = box.normalized();
     const QTransform& m = logical_to_output();
     if (state_.graphics_mode != GM_COMPATIBLE || m.m12() != 0 || m.m21() != 0) return r;
-    // In the compatible graphics mode a figure's right and bottom edges are not drawn.
+    // In the compatible graphics mode a figure's right and bottom edges are not drawn, unless its
+    // outline is a pen wider than a pixel centred on them.
     const QRectF out = m.mapRect(r);
     if (out.width() < 1 || out.height() < 1) return r;
+    const QPen pen = output_pen();
+    if (pen.style() != Qt::NoPen && pen.widthF() != 0 && (state_.pen.style & PS_STYLE_MASK) != PS_INSIDEFRAME)
+        return r;
     return m.inverted().mapRect(out.adjusted(0, 0, -1, -1));
 }
 

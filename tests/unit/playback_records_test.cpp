@@ -98,6 +98,22 @@ TEST_F(Playback, RectangleWithoutPenLeavesRightAndBottomEdgeUndrawnAndTheRestTra
     EXPECT_TRUE(transparent(shown.at(50, 50)));
 }
 
+TEST_F(Playback, RectangleOutlinedByAWidePenIsCentredOnItsRightAndBottomEdgesToo) {
+    // A pen four pixels wide around (10, 10)-(30, 30): columns 8..11 and 28..31 (not 27..30).
+    constexpr std::uint32_t EMR_CREATEPEN = 38, kNullBrush = 0x80000005;
+    const auto shown = playback::play_metafile(emf({record(EMR_CREATEPEN, {1, 0, 4, 0, kRedBrush}), select(1),
+                                                    select(kNullBrush), record(EMR_RECTANGLE, {10, 10, 30, 30})}));
+    EXPECT_TRUE(transparent(shown.at(7, 20)));
+    EXPECT_TRUE(red(shown.at(8, 20)));
+    EXPECT_TRUE(red(shown.at(11, 20)));
+    EXPECT_TRUE(transparent(shown.at(12, 20)));
+    EXPECT_TRUE(transparent(shown.at(27, 20)));
+    EXPECT_TRUE(red(shown.at(31, 20)));
+    EXPECT_TRUE(transparent(shown.at(32, 20)));
+    EXPECT_TRUE(red(shown.at(20, 31)));
+    EXPECT_TRUE(transparent(shown.at(20, 32)));
+}
+
 TEST_F(Playback, TwoFiguresOfOnePathAreNotJoinedByTheirClose) {
     // Two squares far apart in one path: closing the second must not draw back to the first.
     const auto shown = playback::play_metafile(emf({
