@@ -103,11 +103,13 @@ void Device::text_out(const TextRun& run) {
     case TA_CENTER: x0 = -width / 2; break;
     default: break;
     }
+    // The platform's text metrics are whole pixels.
+    const double ascent = std::round(metrics.ascent()), descent = std::round(metrics.descent());
     double y0 = 0;
     switch (state_.text_align & TA_VERTICAL_MASK) {
     case TA_BASELINE: break;
-    case TA_BOTTOM: y0 = -metrics.descent(); break;
-    default: y0 = metrics.ascent(); break;
+    case TA_BOTTOM: y0 = -descent; break;
+    default: y0 = ascent; break;
     }
 
     const QTransform frame(u.x(), u.y(), v.x(), v.y(), origin.x(), origin.y());
@@ -120,8 +122,7 @@ void Device::text_out(const TextRun& run) {
         clip_dirty_ = true;
     }
     if (state_.bk_mode == OPAQUE && !(run.options & ETO_OPAQUE))
-        painter_.fillRect(QRectF(x0, y0 - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
-                          state_.bk_color);
+        painter_.fillRect(QRectF(x0, y0 - ascent, width, ascent + descent), state_.bk_color);
     painter_.setFont(font);
     painter_.setPen(state_.text_color);
     if (spaced || extra != 0) {
