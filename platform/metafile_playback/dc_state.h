@@ -24,6 +24,7 @@ enum MapMode : int {
 enum BackgroundMode : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum PolyFillMode : int { ALTERNATE = 1, WINDING = 2 };
 enum GraphicsMode : int { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
+enum StretchMode : int { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
 
 enum TextAlign : std::uint32_t {
     TA_UPDATECP = 1,
@@ -56,6 +57,7 @@ struct DcState {
     std::uint32_t text_align = 0;
     int rop2 = R2_COPYPEN;
     int fill_mode = ALTERNATE;
+    int stretch_mode = BLACKONWHITE;
     int graphics_mode = GM_COMPATIBLE;
     bool arc_clockwise = false;
     double miter_limit = 10;

@@ -39,10 +39,14 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
         with_source ? source_to_corners(source_rect, origin, right, down) : QTransform();
 
     apply_clip();
+    // HALFTONE stretching blends neighbouring source pixels; the other modes take one each.
+    const bool smooth = state_.stretch_mode == HALFTONE;
     if (code == kSrcCopy) {
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         painter_.setTransform(image_to_output);
         painter_.drawImage(source_rect, *source, source_rect);
         painter_.resetTransform();
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
         return;
     }
     QPainterPath dest_path;
@@ -66,6 +70,7 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
         lp.translate(-area.topLeft());
         if (state_.clipped) lp.setClipRegion(state_.clip);
         if (with_source) {
+            lp.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             lp.setTransform(image_to_output * QTransform::fromTranslate(-area.left(), -area.top()));
             lp.drawImage(source_rect, source->convertToFormat(QImage::Format_RGB32), source_rect);
         } else {

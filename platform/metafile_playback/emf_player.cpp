@@ -32,6 +32,7 @@ enum EmrType : std::uint32_t {
     EMR_SETBKMODE = 18,
     EMR_SETPOLYFILLMODE = 19,
     EMR_SETROP2 = 20,
+    EMR_SETSTRETCHBLTMODE = 21,
     EMR_SETTEXTALIGN = 22,
     EMR_SETTEXTCOLOR = 24,
     EMR_SETBKCOLOR = 25,
@@ -501,6 +502,7 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
     case EMR_SETMAPMODE: dc_.set_map_mode(int(r.u32(8))); break;
     case EMR_SETBKMODE: s.bk_mode = int(r.u32(8)); break;
     case EMR_SETPOLYFILLMODE: s.fill_mode = int(r.u32(8)); break;
+    case EMR_SETSTRETCHBLTMODE: s.stretch_mode = int(r.u32(8)); break;
     case EMR_SETROP2: {
         const std::uint32_t rop2 = r.u32(8);
         if (rop2 >= 1 && rop2 <= 16) s.rop2 = int(rop2);

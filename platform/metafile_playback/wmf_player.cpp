@@ -20,6 +20,7 @@ enum MetaFunction : std::uint16_t {
     META_SETMAPMODE = 0x0103,
     META_SETROP2 = 0x0104,
     META_SETPOLYFILLMODE = 0x0106,
+    META_SETSTRETCHBLTMODE = 0x0107,
     META_SETTEXTCHAREXTRA = 0x0108,
     META_SETTEXTCOLOR = 0x0209,
     META_SETWINDOWORG = 0x020B,
@@ -315,6 +316,7 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
         break;
     }
     case META_SETPOLYFILLMODE: st.fill_mode = w(r, 0); break;
+    case META_SETSTRETCHBLTMODE: st.stretch_mode = w(r, 0); break;
     case META_SETTEXTCHAREXTRA: st.text_char_extra = s(r, 0); break;
     case META_SETTEXTCOLOR: st.text_color = colorref(dw(r, 0)); break;
     case META_SETTEXTALIGN: st.text_align = w(r, 0); break;

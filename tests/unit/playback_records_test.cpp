@@ -291,6 +291,31 @@ TEST_F(Playback, ClipOfSeveralSquaresSetAgainAfterClippingWasTurnedOffKeepsThinS
     EXPECT_TRUE(transparent(shown.at(40, 12)));
 }
 
+TEST_F(Playback, HalftoneStretchingBlendsNeighbouringSourcePixels) {
+    // A black and a white pixel stretched over eight: with HALFTONE the pixels between them are
+    // grey; with COLORONCOLOR each is black or white.
+    constexpr std::uint32_t EMR_SETSTRETCHBLTMODE = 21, EMR_STRETCHDIBITS = 81;
+    auto stretch_at = [](std::uint32_t y) {
+        return record(EMR_STRETCHDIBITS, {0, 0, 99, 99, 10, y, 0, 0, 2, 1,  // bounds, destination, source
+                                          80, 40, 120, 8, 0, 0x00CC0020, 8, 1,  // header, bits, SRCCOPY, 8 x 1
+                                          40, 2, 1, 0x00180001, 0, 8, 0, 0, 0, 0,  // 2 x 1, 24 bits
+                                          0xFF000000, 0x0000FFFF});  // black, white, padding
+    };
+    const auto shown = playback::play_metafile(emf({record(EMR_SETSTRETCHBLTMODE, {4}), stretch_at(10),
+                                                    record(EMR_SETSTRETCHBLTMODE, {3}), stretch_at(20)}));
+    auto grey = [](std::uint32_t argb) {
+        const std::uint32_t r = (argb >> 16) & 0xFF;
+        return r > 0x20 && r < 0xE0;
+    };
+    int halftone_grey = 0, plain_grey = 0;
+    for (int x = 10; x < 18; ++x) {
+        halftone_grey += grey(shown.at(x, 10));
+        plain_grey += grey(shown.at(x, 20));
+    }
+    EXPECT_GT(halftone_grey, 0);
+    EXPECT_EQ(plain_grey, 0);
+}
+
 TEST_F(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere) {
     // A polygon record says 100000 points but holds three: no read past the record, the three
     // points drawn.
