@@ -27,7 +27,10 @@ bool stays_in_folder_and_small(std::string_view text) {
         std::istringstream words(line);
         std::string command;
         long long w = 0, h = 0;
-        if (words >> command && command == "new" && words >> w >> h && w * h > kLargestFuzzedPixels) return false;
+        if (words >> command && command == "new" && words >> w >> h &&
+            (w < -kLargestFuzzedPixels || w > kLargestFuzzedPixels || h < -kLargestFuzzedPixels ||
+             h > kLargestFuzzedPixels || w * h > kLargestFuzzedPixels))
+            return false;
     }
     return true;
 }
