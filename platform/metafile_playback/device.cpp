@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/raster_ellipse.h"
+#include "platform/graphics/raster_span.h"
 #include "platform/metafile_playback/raster_ops.h"
 
 namespace playback {
@@ -662,7 +665,61 @@ void Device::round_rect(const QRectF& box, QSizeF corner) {
     shape(to_output(p), true, true);
 }
 
+bool Device::traced_ellipse(const QRectF& box) {
+    // Boxes wider or taller than this many pixels are drawn through Qt.
+    constexpr int kLargestTracedSide = 4096;
+    const QTransform& m = logical_to_output();
+    if (in_path_ || state_.rop2 != R2_COPYPEN || m.m12() != 0 || m.m21() != 0) return false;
+    const QPen pen = output_pen();
+    const bool outlined = pen.style() != Qt::NoPen;
+    if (outlined && (pen.widthF() != 0 || pen.style() != Qt::SolidLine)) return false;
+    const QPointF grid(kSampleOffset, kSampleOffset);
+    const QPointF a = to_output(box.topLeft()) - grid, b = to_output(box.bottomRight()) - grid;
+    if (!finite_point(a) || !finite_point(b)) return false;
+    const double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+    const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+    if (right - left < 1 || bottom - top < 1 || right - left > kLargestTracedSide || bottom - top > kLargestTracedSide)
+        return false;
+    // The ellipse traced into a mask one pixel larger on every side: 1 inside, 2 on the outline.
+    const int w = int(right - left), h = int(bottom - top);
+    gfx::TBitmap mask(w + 2, h + 2, 32, {}, {}, gfx::RowOrder::top_down);
+    std::fill(mask.pixels().begin(), mask.pixels().end(), std::uint8_t(0));
+    {
+        gfx::SpanPainter inside(mask, 1);
+        gfx::fill_ellipse_box(inside, 1, 1, 1 + w, 1 + h, false);
+        if (outlined) {
+            gfx::SpanPainter outline(mask, 2);
+            gfx::outline_ellipse_box(outline, 1, 1, 1 + w, 1 + h, 1);
+        }
+    }
+    QRegion fill, edge;
+    const int x0 = int(left) - 1, y0 = int(top) - 1;
+    for (int y = 0; y < h + 2; ++y) {
+        for (int x = 0; x < w + 2;) {
+            const std::uint32_t v = mask.pixel(x, y);
+            int end = x + 1;
+            while (end < w + 2 && mask.pixel(end, y) == v) ++end;
+            if (v == 1) fill += QRect(x0 + x, y0 + y, end - x, 1);
+            if (v == 2) edge += QRect(x0 + x, y0 + y, end - x, 1);
+            x = end;
+        }
+    }
+    apply_clip();
+    if (state_.brush.style != BS_NULL) {
+        QPainterPath p;
+        p.addRegion(fill);
+        painter_.fillPath(p, output_brush(state_.brush));
+    }
+    if (outlined) {
+        QPainterPath p;
+        p.addRegion(edge);
+        painter_.fillPath(p, pen.color());
+    }
+    return true;
+}
+
 void Device::ellipse(const QRectF& box) {
+    if (traced_ellipse(box)) return;
     QPainterPath p;
     p.addEllipse(figure_box(box));
     shape(to_output(p), true, true);

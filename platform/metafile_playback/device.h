@@ -143,6 +143,9 @@ private:
     QPointF to_output(QPointF logical);
     QPainterPath arc_path(ArcKind kind, const QRectF& box, QPointF start, QPointF end);
     QRectF figure_box(const QRectF& box);
+    // An upright ellipse with a one-pixel pen or none, traced pixel by pixel as the platform
+    // traces it; false when it is drawn some other way.
+    bool traced_ellipse(const QRectF& box);
     // A finished figure: added to the open path, or drawn.
     void shape(const QPainterPath& output, bool fill, bool stroke);
     void draw(const QPainterPath& output, bool fill, bool stroke);

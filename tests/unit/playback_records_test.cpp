@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/byte_source.h"
@@ -112,6 +113,17 @@ TEST_F(Playback, RectangleOutlinedByAWidePenIsCentredOnItsRightAndBottomEdgesToo
     EXPECT_TRUE(transparent(shown.at(32, 20)));
     EXPECT_TRUE(red(shown.at(20, 31)));
     EXPECT_TRUE(transparent(shown.at(20, 32)));
+}
+
+TEST_F(Playback, EllipseWithAOnePixelPenFillsItsBoxLeavingOutTheRightAndBottomEdges) {
+    constexpr std::uint32_t EMR_CREATEPEN = 38, EMR_ELLIPSE = 42;
+    const auto shown = playback::play_metafile(emf({record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
+                                                    record(EMR_CREATEBRUSHINDIRECT, {2, 0, 0x00FF0000, 0}),
+                                                    select(2), record(EMR_ELLIPSE, {10, 10, 21, 21})}));
+    // Columns and rows 10..20: the box's right and bottom edges (21) are left out.
+    for (auto [x, y] : {std::pair{15, 10}, {10, 15}, {20, 15}, {15, 20}}) EXPECT_TRUE(red(shown.at(x, y))) << x << "," << y;
+    EXPECT_EQ(shown.at(15, 15), 0xFF0000FFu);  // the blue brush inside
+    for (auto [x, y] : {std::pair{10, 10}, {21, 15}, {15, 21}, {9, 15}}) EXPECT_TRUE(transparent(shown.at(x, y))) << x << "," << y;
 }
 
 TEST_F(Playback, TwoFiguresOfOnePathAreNotJoinedByTheirClose) {
