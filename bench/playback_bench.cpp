@@ -1,11 +1,14 @@
 // Playing each public corpus metafile that the program opens, at its own shown size (reading the
-// file is not measured). The 12047 x 15591 test-156.emf is played too.
+// file is not measured; the 12047 x 15591 test-156.emf is played too), and as the editor plays it
+// on opening: only the 361 x 361 part its drawing area shows (names ending in "/shown").
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,12 +38,14 @@ std::vector<std::string> loadable_metafiles() {
     return out;
 }
 
-void play(benchmark::State& state, gfx::TMetafile metafile) {
+constexpr int kDrawingAreaSide = 361;
+
+void play(benchmark::State& state, gfx::TMetafile metafile, int largest_side) {
     for (auto _ : state) {
-        gfx::RgbaImage shown = playback::play_metafile(metafile);
+        gfx::RgbaImage shown = playback::play_metafile_part(metafile, largest_side, largest_side);
         benchmark::DoNotOptimize(shown.pixels.data());
     }
-    state.counters["pixels"] = double(metafile.width) * metafile.height;
+    state.counters["pixels"] = double(std::min(metafile.width, largest_side)) * std::min(metafile.height, largest_side);
 }
 
 }  // namespace
@@ -53,7 +58,10 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         try {
             gfx::TMetafile m = gfx::read_metafile(gfx::MemorySource(bytes));
-            benchmark::RegisterBenchmark(path.c_str(), play, m)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(path.c_str(), play, m, std::numeric_limits<int>::max())
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((path + "/shown").c_str(), play, m, kDrawingAreaSide)
+                ->Unit(benchmark::kMillisecond);
         } catch (const gfx::DecodeError&) {
         }
     }

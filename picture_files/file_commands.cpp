@@ -8,6 +8,11 @@ namespace {
 
 constexpr const char* kBackgroundFile = "fon.bmp";
 
+// A metafile is played only as far as the drawing area shows it.
+gfx::TPicture load_for(const TImage& image, const std::string& name) {
+    return picture_files::load_picture(name, {image.width(), image.height()});
+}
+
 }  // namespace
 
 // The new picture is built whole by load_picture; only then does it replace the shown one, so a
@@ -17,7 +22,7 @@ void open_picture(TImage& image, TOpenDialog& dialog)
 {
     // A cancelled dialog still loads: from the name confirmed earlier, or the empty name.
     dialog.Execute();
-    image.SetPicture(picture_files::load_picture(dialog.FileName));
+    image.SetPicture(load_for(image, dialog.FileName));
 }
 
 void save_picture_as(TImage& image, TSaveDialog& dialog)
@@ -28,5 +33,5 @@ void save_picture_as(TImage& image, TSaveDialog& dialog)
 
 void reload_background(TImage& image)
 {
-    image.SetPicture(picture_files::load_picture(kBackgroundFile));
+    image.SetPicture(load_for(image, kBackgroundFile));
 }

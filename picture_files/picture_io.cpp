@@ -41,13 +41,13 @@ int open_for_reading(const std::string& name) {
     return fd;
 }
 
-gfx::TPicture read_picture(PictureKind kind, const gfx::ByteSource& source) {
+gfx::TPicture read_picture(PictureKind kind, const gfx::ByteSource& source, ShownPart part) {
     switch (kind) {
         case PictureKind::bitmap: return gfx::TPicture(gfx::read_bmp(source));
         case PictureKind::icon: return gfx::TPicture(gfx::read_icon(source));
         case PictureKind::metafile: {
             gfx::TMetafile m = gfx::read_metafile(source);
-            m.shown = std::make_shared<gfx::RgbaImage>(playback::play_metafile(m));
+            m.shown = std::make_shared<gfx::RgbaImage>(playback::play_metafile_part(m, part.width, part.height));
             return gfx::TPicture(std::move(m));
         }
     }
@@ -65,14 +65,14 @@ const char* not_valid_message(PictureKind kind) {
 
 }  // namespace
 
-gfx::TPicture load_picture(const std::string& name) {
+gfx::TPicture load_picture(const std::string& name, ShownPart part) {
     const std::string extension = file_extension(name);
     const std::optional<PictureKind> kind = kind_of_extension(extension);
     if (!kind) throw gfx::EditorError("Unknown picture file extension (." + extension + ")");
 
     const gfx::FileSource source(open_for_reading(name));
     try {
-        return read_picture(*kind, source);
+        return read_picture(*kind, source, part);
     } catch (const gfx::DecodeError& e) {
         throw gfx::to_editor_error(e, not_valid_message(*kind));
     } catch (const std::bad_alloc&) {

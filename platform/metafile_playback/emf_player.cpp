@@ -643,7 +643,7 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
 
 }  // namespace
 
-void play_emf(const gfx::TMetafile& metafile, QImage& target) {
+void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown) {
     const gfx::EmfHeader& h = metafile.emf;
     DeviceSetup setup;
     double per_mm_x = setup.pixels_per_mm, per_mm_y = setup.pixels_per_mm;
@@ -656,8 +656,8 @@ void play_emf(const gfx::TMetafile& metafile, QImage& target) {
     const double fy0 = h.frame.top * per_mm_y / 100;
     const double fw = (double(h.frame.right) - h.frame.left) * per_mm_x / 100;
     const double fh = (double(h.frame.bottom) - h.frame.top) * per_mm_y / 100;
-    const double sx = fw > 0 ? target.width() / fw : 1;
-    const double sy = fh > 0 ? target.height() / fh : 1;
+    const double sx = fw > 0 ? shown.width() / fw : 1;
+    const double sy = fh > 0 ? shown.height() / fh : 1;
     setup.device_to_output = QTransform(sx, 0, 0, sy, -fx0 * sx, -fy0 * sy);
 
     Device dc(target, setup);

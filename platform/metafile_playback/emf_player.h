@@ -6,7 +6,8 @@
 
 namespace playback {
 
-// Plays an enhanced metafile's records onto `target`, its frame stretched over the whole image.
-void play_emf(const gfx::TMetafile& metafile, QImage& target);
+// Plays an enhanced metafile's records onto `target`, its frame stretched over a picture of the
+// size `shown` whose top-left part the image holds.
+void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown);
 
 }  // namespace playback

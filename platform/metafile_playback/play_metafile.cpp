@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -12,18 +13,22 @@ namespace playback {
 
 namespace {
 
-// A metafile is played whole onto an image of its shown size. A few header bytes can claim any
-// size, so a size whose pixels would take more than 1 GiB is refused as a failed allocation
-// before any memory is taken (the largest real-world metafiles seen need 190 million pixels).
+// A few header bytes can claim any size, so an image whose pixels would take more than 1 GiB is
+// refused as a failed allocation before any memory is taken (the largest real-world metafiles
+// seen need 190 million pixels).
 constexpr std::uint64_t kLargestShownPixels = std::uint64_t(1) << 28;
 
 }  // namespace
 
 gfx::RgbaImage play_metafile(const gfx::TMetafile& metafile) {
-    if (std::uint64_t(std::max(0, metafile.width)) * std::uint64_t(std::max(0, metafile.height)) >
-        kLargestShownPixels)
-        throw std::bad_alloc();
-    gfx::RgbaImage shown(std::max(0, metafile.width), std::max(0, metafile.height));
+    return play_metafile_part(metafile, metafile.width, metafile.height);
+}
+
+gfx::RgbaImage play_metafile_part(const gfx::TMetafile& metafile, int width, int height) {
+    const QSize whole(std::max(0, metafile.width), std::max(0, metafile.height));
+    const int part_width = std::clamp(width, 0, whole.width()), part_height = std::clamp(height, 0, whole.height());
+    if (std::uint64_t(part_width) * std::uint64_t(part_height) > kLargestShownPixels) throw std::bad_alloc();
+    gfx::RgbaImage shown(part_width, part_height);
     if (shown.pixels.empty() || !metafile.file_bytes) return shown;
 
     // The image draws straight into the pixels it returns: 0xAARRGGBB words are the layout of a
@@ -33,9 +38,9 @@ gfx::RgbaImage play_metafile(const gfx::TMetafile& metafile) {
     QImage target(reinterpret_cast<uchar*>(shown.pixels.data()), shown.width, shown.height, stride,
                   QImage::Format_ARGB32_Premultiplied);
     if (metafile.kind == gfx::MetafileKind::emf)
-        play_emf(metafile, target);
+        play_emf(metafile, target, whole);
     else
-        play_wmf(metafile, target);
+        play_wmf(metafile, target, whole);
 
     for (std::uint32_t& p : shown.pixels) {
         const std::uint32_t a = p >> 24;

@@ -8,4 +8,8 @@ namespace playback {
 // Plays the metafile's records onto a transparent image of its shown size.
 gfx::RgbaImage play_metafile(const gfx::TMetafile& metafile);
 
+// The top-left part of that image, at most `width` x `height` pixels: the records are played for
+// the whole picture and clipped to the part, which is all the memory taken.
+gfx::RgbaImage play_metafile_part(const gfx::TMetafile& metafile, int width, int height);
+
 }  // namespace playback

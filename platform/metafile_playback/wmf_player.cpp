@@ -478,7 +478,7 @@ double whole_pixel_stretch(double extent, std::uint16_t units_per_inch) {
 
 }  // namespace
 
-void play_wmf(const gfx::TMetafile& metafile, QImage& target) {
+void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown) {
     DeviceSetup setup;
     Device dc(target, setup);
     const gfx::MetafileRect& bbox = metafile.wmf.bounding_box;
@@ -487,8 +487,8 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target) {
     dc.set_window_ext(QPointF(double(bbox.right) - bbox.left, double(bbox.bottom) - bbox.top));
     dc.set_viewport_org(QPointF(0, 0));
     const std::uint16_t inch = metafile.wmf.units_per_inch;
-    dc.set_viewport_ext(QPointF(target.width() * whole_pixel_stretch(bbox.right - double(bbox.left), inch),
-                                target.height() * whole_pixel_stretch(bbox.bottom - double(bbox.top), inch)));
+    dc.set_viewport_ext(QPointF(shown.width() * whole_pixel_stretch(bbox.right - double(bbox.left), inch),
+                                shown.height() * whole_pixel_stretch(bbox.bottom - double(bbox.top), inch)));
 
     WmfPlayer player(dc);
     try {

@@ -92,8 +92,6 @@ TEST_F(Hardening, FailedOpensOfEveryKindLeaveThePictureAndTheCorners) {
         {folder / "cut.bmp", "Stream read error"},
         {kHostile / "bmp-2g-by-2g.bmp", "Bitmap image is not valid"},
         {kHostile / "ico-png-2g.ico", "Icon image is not valid"},
-        {kHostile / "emf-frame-40k.emf", "Out of memory"},
-        {kHostile / "wmf-bbox-max.wmf", "Out of memory"},
     };
     draw_a_line_and_mark_corners();
     const auto before = pixels_now();
@@ -106,6 +104,26 @@ TEST_F(Hardening, FailedOpensOfEveryKindLeaveThePictureAndTheCorners) {
         ASSERT_TRUE(form->Image1->Picture().is_bitmap());
         EXPECT_EQ(pixels_now(), before);
         EXPECT_EQ((std::vector{X1, Y1, X2, Y2}), (std::vector{21, 22, 300, -4}));
+    }
+}
+
+// Metafiles claiming pictures far too large to play whole (1.6 and 4.6 billion pixels) open: the
+// drawing area plays only the part it shows, and saving keeps every byte.
+TEST_F(Hardening, HugeMetafilesOpenPlayedAsFarAsTheDrawingAreaShows) {
+    for (const char* name : {"emf-frame-40k.emf", "wmf-bbox-max.wmf"}) {
+        SCOPED_TRACE(name);
+        const auto seen = run_answering({type(kHostile / name)}, [&] { form->ToolButton5->click(); });
+        ASSERT_EQ(seen.size(), 1u) << "no error box";
+        const gfx::TMetafile* metafile = form->Image1->Picture().metafile();
+        ASSERT_NE(metafile, nullptr);
+        EXPECT_GT(std::int64_t(metafile->width) * metafile->height, std::int64_t(1) << 30);
+        ASSERT_TRUE(metafile->shown);
+        EXPECT_EQ(metafile->shown->width, form->Image1->width());
+        EXPECT_EQ(metafile->shown->height, form->Image1->height());
+
+        const fs::path saved = folder / (std::string("saved") + fs::path(name).extension().string());
+        run_answering({type(saved)}, [&] { form->ToolButton6->click(); });
+        EXPECT_EQ(read_all(saved), read_all(kHostile / name));
     }
 }
 
