@@ -77,13 +77,6 @@ protected:
         form->ImageMouseUp(form->Image1, mbLeft, TShiftState(), 360, 180);
         run_answering({ok(QColor(0xFF, 0, 0))}, [&] { form->N5Click(); });
     }
-    std::vector<std::uint32_t> pixels_now() const {
-        std::vector<std::uint32_t> values;
-        const gfx::TBitmap& b = *form->Image1->Picture().bitmap();
-        for (int y = 0; y < b.height(); ++y)
-            for (int x = 0; x < b.width(); ++x) values.push_back(b.pixel_color(x, y).rgb());
-        return values;
-    }
 };
 
 TEST_F(FileCommands, SavingTheInitialPictureWrites132482BytesOverAnExistingFileWithoutAQuestion) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 
@@ -26,6 +28,16 @@ protected:
         Form1 = nullptr;
         form.reset();
         std::filesystem::remove_all(folder);
+    }
+
+    // The shown bitmap's colours, row by row: compared before and after a command that must not
+    // change the picture.
+    std::vector<std::uint32_t> pixels_now() const {
+        std::vector<std::uint32_t> values;
+        const gfx::TBitmap& b = *form->Image1->Picture().bitmap();
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x) values.push_back(b.pixel_color(x, y).rgb());
+        return values;
     }
 
     std::filesystem::path folder;

@@ -66,13 +66,6 @@ protected:
         form->ImageMouseDown(form->Image1, mbLeft, TShiftState(), 21, 22);
         form->ImageMouseUp(form->Image1, mbLeft, TShiftState(), 300, -4);
     }
-    std::vector<std::uint32_t> pixels_now() const {
-        std::vector<std::uint32_t> values;
-        const gfx::TBitmap& b = *form->Image1->Picture().bitmap();
-        for (int y = 0; y < b.height(); ++y)
-            for (int x = 0; x < b.width(); ++x) values.push_back(b.pixel_color(x, y).rgb());
-        return values;
-    }
 };
 
 TEST_F(Hardening, FailedOpensOfEveryKindLeaveThePictureAndTheCorners) {
