@@ -61,46 +61,32 @@ class Commands(Session):
         self.display.xdotool("mousemove", x, y)
         self.display.xdotool("click", 1)
 
-    def answer_colour(self, dialog_name, colour, gone=None):
-        dialog = self.wait_for_dialog(dialog_name, gone=gone)
-        self.display.xdotool("key", "alt+h")
-        self.display.xdotool("key", "ctrl+a")
-        self.type_and_enter("#" + colour)
-        return dialog
+    def run(self, how, menu, item, button):
+        """A command through its menu item or its tool button."""
+        if how == "menu":
+            self.choose(menu, item)
+        else:
+            self.press_button(button)
 
     def shape(self, how, kind, corners, pen, fill):
         self.editor.drag(corners[:2], corners[2:])
-        if how == "menu":
-            self.choose(SHAPES_MENU, kind)
-        else:
-            self.press_button(kind)
+        self.run(how, SHAPES_MENU, kind, kind)
         first = self.answer_colour("outline colour dialog", pen)
         last = self.answer_colour("fill colour dialog", fill, gone=first) if fill else first
         self.wait_until_closed(last, "colour dialog")
 
-    def file_dialog(self, how, command, path):
-        if how == "menu":
-            self.choose(FILE_MENU, OPEN_ITEM if command == "open" else SAVE_ITEM)
-        else:
-            self.press_button(command)
+    def file_dialog(self, how, command, path=None):
+        """Открыть or Сохранить with `path` typed into the dialog, or the dialog cancelled."""
+        self.run(how, FILE_MENU, OPEN_ITEM if command == "open" else SAVE_ITEM, command)
         dialog = self.wait_for_dialog(command + " dialog")
-        self.type_and_enter(path)
-        self.wait_until_closed(dialog, command + " dialog")
-
-    def cancel_file_dialog(self, how, command):
-        if how == "menu":
-            self.choose(FILE_MENU, OPEN_ITEM if command == "open" else SAVE_ITEM)
+        if path is None:
+            self.display.xdotool("key", "Escape")
         else:
-            self.press_button(command)
-        dialog = self.wait_for_dialog(command + " dialog")
-        self.display.xdotool("key", "Escape")
+            self.type_and_enter(path)
         self.wait_until_closed(dialog, command + " dialog")
 
     def clear(self, how):
-        if how == "menu":
-            self.choose(SHAPES_MENU, CLEAR)
-        else:
-            self.press_button(CLEAR)
+        self.run(how, SHAPES_MENU, CLEAR, CLEAR)
 
     def background(self):
         """The window's own colour, left of the drawing area."""
@@ -176,7 +162,6 @@ def reload_background(session, workdir, tool, background):
     session.clear("menu")
     check_same(session.drawing_area("cleared_menu"), as_area(session.rendered(fon, workdir), background),
                "after Очистить")
-    session.editor.drag((50, 50), (300, 300))
     session.shape("tool", ELLIPSE, (50, 50, 300, 300), "FF0000", "00FF00")
     session.clear("tool")
     check_same(session.drawing_area("cleared_tool"), as_area(session.rendered(fon, workdir), background),
@@ -214,7 +199,7 @@ def open_each_kind(session, corpus, workdir, background):
     # Drawn on, then Открыть cancelled: the file is read again and the drawing is gone.
     session.shape("menu", RECTANGLE, (10, 10, 60, 40), "FF0000", "0000FF")
     check(session.drawing_area("open_bmp_drawn_on") != as_area(reference, background), "nothing was drawn")
-    session.cancel_file_dialog("menu", "open")
+    session.file_dialog("menu", "open")
     check_same(session.drawing_area("open_bmp_reopened"), as_area(reference, background),
                "the bitmap after a cancelled open")
 
@@ -275,7 +260,7 @@ def main():
         session = Commands(display, Editor(display, args.editor, workdir), tool)
         background = session.background()
         start = session.drawing_area("start")
-        session.cancel_file_dialog("tool", "open")
+        session.file_dialog("tool", "open")
         text = session.error_text("open_cancelled_box")
         check(text == "Unknown picture file extension (.)", f"cancelling the first Открыть says {text!r}")
         check_same(session.drawing_area("after_open_cancelled"), start, "the picture after a cancelled first open")
@@ -288,7 +273,7 @@ def main():
         with open(saved, "rb") as f:
             before = f.read()
         reload_background(session, workdir, tool, background)
-        session.cancel_file_dialog("menu", "save")
+        session.file_dialog("menu", "save")
         with open(saved, "rb") as f:
             check(f.read() == before, "a cancelled save wrote the picture")
         shown = open_each_kind(session, os.path.abspath(args.corpus), workdir, background)

@@ -147,6 +147,16 @@ class Session:
     def wait_until_closed(self, window, what):
         self.display.wait_for(lambda: window not in self.others(), f"the {what} did not close")
 
+    def answer_colour(self, dialog_name, colour, gone=None, shot=None):
+        """Waits for a colour dialog and confirms the colour RRGGBB typed into its HTML box."""
+        dialog = self.wait_for_dialog(dialog_name, gone=gone)
+        if shot:
+            self.display.screenshot(shot)
+        self.display.xdotool("key", "alt+h")
+        self.display.xdotool("key", "ctrl+a")
+        self.type_and_enter("#" + colour)
+        return dialog
+
     def type_and_enter(self, text):
         self.display.xdotool("type", "--delay", "20", "--", text)
         self.display.xdotool("key", "Return")
@@ -220,11 +230,7 @@ def draw_and_save(session, workdir, tool):
     x1, y1, x2, y2 = CORNERS
     session.editor.drag((x1, y1), (x2, y2))
     session.choose(SHAPES_MENU, RECTANGLE_ITEM, shot="shapes_menu")
-    first = session.wait_for_dialog("outline colour dialog")
-    session.display.screenshot("colour_dialog")
-    session.display.xdotool("key", "alt+h")
-    session.display.xdotool("key", "ctrl+a")
-    session.type_and_enter("#ff0000")
+    first = session.answer_colour("outline colour dialog", "ff0000", shot="colour_dialog")
     second = session.wait_for_dialog("fill colour dialog", gone=first)
     session.display.xdotool("key", "Escape")
     session.wait_until_closed(second, "fill colour dialog")
