@@ -12,33 +12,25 @@
 
 #include "app/main_window.h"
 #include "platform/widgets/application.h"
+#include "shown_form.h"
 
 namespace {
 
-class CornerCapture : public ::testing::Test {
+class CornerCapture : public ShownForm {
 protected:
-    void SetUp() override {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->Show();
-        X1 = Y1 = X2 = Y2 = 0;
-    }
-    void TearDown() override { Form1 = nullptr; }
 
     // Sends a mouse event to the window at a point given in Image1's coordinates.
     void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF in_image) {
-        const QPointF in_window = form_->Image1->mapTo(form_.get(), in_image);
-        QMouseEvent event(type, in_window, in_window, form_->mapToGlobal(in_window), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(form_->windowHandle(), &event);
+        const QPointF in_window = form->Image1->mapTo(form.get(), in_image);
+        QMouseEvent event(type, in_window, in_window, form->mapToGlobal(in_window), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->windowHandle(), &event);
     }
     void press(Qt::MouseButton button, QPointF at) { send(QEvent::MouseButtonPress, button, button, at); }
     void release(Qt::MouseButton button, QPointF at) { send(QEvent::MouseButtonRelease, button, Qt::NoButton, at); }
 
     std::vector<QString> boxes() const {
-        return {form_->Edit1->Text(), form_->Edit2->Text(), form_->Edit3->Text(), form_->Edit4->Text()};
+        return {form->Edit1->Text(), form->Edit2->Text(), form->Edit3->Text(), form->Edit4->Text()};
     }
-
-    std::unique_ptr<TForm1> form_;
 };
 
 using Boxes = std::vector<QString>;
@@ -71,8 +63,8 @@ TEST_F(CornerCapture, LeftReleaseAboveAndLeftOfTheAreaArrivesNegative) {
 
 TEST_F(CornerCapture, RightOrMiddleReleaseOutsideTheAreaIsIgnored) {
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-        form_->Edit3->SetText("keep3");
-        form_->Edit4->SetText("keep4");
+        form->Edit3->SetText("keep3");
+        form->Edit4->SetText("keep4");
         X2 = Y2 = 7;
         press(button, {50, 60});
         release(button, {400, 50});
@@ -93,8 +85,8 @@ TEST_F(CornerCapture, RightReleaseOverTheAreaCountsEvenWhenPressedElsewhere) {
 
 TEST_F(CornerCapture, SecondPressOfADoubleClickIsAPressAgain) {
     int presses = 0;
-    const TMouseEvent handler = form_->Image1->OnMouseDown;
-    form_->Image1->OnMouseDown = [&](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    const TMouseEvent handler = form->Image1->OnMouseDown;
+    form->Image1->OnMouseDown = [&](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         ++presses;
         handler(s, b, sh, x, y);
     };
@@ -109,7 +101,7 @@ TEST_F(CornerCapture, SecondPressOfADoubleClickIsAPressAgain) {
     // A double click that arrives without its press still counts as one.
     send(QEvent::MouseButtonDblClick, Qt::RightButton, Qt::RightButton, {8, 9});
     EXPECT_EQ(presses, 3);
-    EXPECT_EQ(form_->Edit1->Text(), "8");
+    EXPECT_EQ(form->Edit1->Text(), "8");
 }
 
 TEST_F(CornerCapture, PositionsWrapAsSigned16BitValues) {
@@ -122,17 +114,17 @@ TEST_F(CornerCapture, PositionsWrapAsSigned16BitValues) {
         press(Qt::LeftButton, {10, 10});
         release(Qt::LeftButton, {c.x, 10});
         EXPECT_EQ(X2, c.shown) << c.x;
-        EXPECT_EQ(form_->Edit3->Text(), QString::number(c.shown)) << c.x;
+        EXPECT_EQ(form->Edit3->Text(), QString::number(c.shown)) << c.x;
     }
 }
 
 TEST_F(CornerCapture, TypedTextChangesNoCorner) {
     press(Qt::LeftButton, {30, 40});
     release(Qt::LeftButton, {31, 41});
-    form_->Edit1->setFocus();
-    form_->Edit1->selectAll();
-    form_->Edit1->insert("50");
-    EXPECT_EQ(form_->Edit1->Text(), "50");
+    form->Edit1->setFocus();
+    form->Edit1->selectAll();
+    form->Edit1->insert("50");
+    EXPECT_EQ(form->Edit1->Text(), "50");
     EXPECT_EQ(X1, 30);
     press(Qt::LeftButton, {9, 8});
     EXPECT_EQ(boxes(), (Boxes{"9", "8", "31", "41"}));

@@ -15,6 +15,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/widgets/application.h"
+#include "shown_form.h"
 
 namespace {
 
@@ -35,19 +36,12 @@ gfx::TBitmap checkerboard() {
     return bitmap;
 }
 
-class HighDensity : public ::testing::Test {
+class HighDensity : public ShownForm {
 protected:
-    void SetUp() override {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->Show();
-        X1 = Y1 = X2 = Y2 = 0;
-    }
-    void TearDown() override { Form1 = nullptr; }
 
     // The drawing area as the screen shows it, in screen pixels.
     QImage shown() const {
-        const QPixmap grabbed = form_->Image1->grab();
+        const QPixmap grabbed = form->Image1->grab();
         EXPECT_EQ(grabbed.devicePixelRatio(), kScale);
         return grabbed.toImage().convertToFormat(QImage::Format_RGB32);
     }
@@ -72,34 +66,33 @@ protected:
         send(QEvent::MouseButtonRelease, Qt::NoButton, to);
     }
 
-    std::unique_ptr<TForm1> form_;
 
 private:
     // A mouse event in the window, at a point given in Image1's logical coordinates.
     void send(QEvent::Type type, Qt::MouseButtons held, QPointF in_image) {
-        const QPointF in_window = form_->Image1->mapTo(form_.get(), in_image);
-        QMouseEvent event(type, in_window, in_window, form_->mapToGlobal(in_window), Qt::LeftButton, held,
+        const QPointF in_window = form->Image1->mapTo(form.get(), in_image);
+        QMouseEvent event(type, in_window, in_window, form->mapToGlobal(in_window), Qt::LeftButton, held,
                           Qt::NoModifier);
-        QCoreApplication::sendEvent(form_->windowHandle(), &event);
+        QCoreApplication::sendEvent(form->windowHandle(), &event);
     }
 };
 
 TEST_F(HighDensity, EachPicturePixelIsASharpTwoByTwoBlock) {
-    ASSERT_EQ(form_->Image1->devicePixelRatio(), kScale);
+    ASSERT_EQ(form->Image1->devicePixelRatio(), kScale);
     const gfx::TBitmap picture = checkerboard();
-    form_->Image1->SetPicture(gfx::TPicture(picture));
+    form->Image1->SetPicture(gfx::TPicture(picture));
     expect_blocks_of(shown(), picture);
 }
 
 TEST_F(HighDensity, ShapeOnTheInitialPictureIsSharp) {
     // The 8-bit initial picture goes through its colour table on the way to the screen.
-    gfx::TBitmap& bitmap = form_->Image1->Picture().Bitmap();
+    gfx::TBitmap& bitmap = form->Image1->Picture().Bitmap();
     gfx::TCanvas canvas(bitmap);
     canvas.Pen.Width = 3;
     canvas.Pen.Color = gfx::TColor{255, 0, 0};
     canvas.Brush.Color = gfx::TColor{0, 0, 255};
     canvas.Ellipse(11, 21, 70, 50);
-    form_->Image1->InvalidateRect(canvas.take_changed_rect());
+    form->Image1->InvalidateRect(canvas.take_changed_rect());
     expect_blocks_of(shown(), bitmap);
 }
 
