@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <fstream>
-#include <sstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,25 +17,11 @@
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafile_file.h"
 #include "platform/metafile_playback/play_metafile.h"
+#include "tests/conformance/metafile_refs/loadable_metafiles.h"
 
 namespace {
 
 const std::filesystem::path kCorpus = std::filesystem::path(SHARED_DIR) / "corpus";
-
-std::vector<std::string> loadable_metafiles() {
-    std::ifstream in(kCorpus / "expect.tsv");
-    std::string line;
-    std::getline(in, line);
-    std::vector<std::string> out;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string path, expected;
-        std::getline(fields, path, '\t');
-        std::getline(fields, expected, '\t');
-        if (expected == "load" && (path.rfind("wmf/", 0) == 0 || path.rfind("emf/", 0) == 0)) out.push_back(path);
-    }
-    return out;
-}
 
 constexpr int kDrawingAreaSide = 361;
 
@@ -53,7 +38,7 @@ void play(benchmark::State& state, gfx::TMetafile metafile, int largest_side) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    for (const std::string& path : loadable_metafiles()) {
+    for (const std::string& path : corpus::loadable_metafiles(kCorpus)) {
         std::ifstream in(kCorpus / path, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         try {

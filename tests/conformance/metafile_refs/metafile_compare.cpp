@@ -25,6 +25,7 @@
 
 #include "picture_files/picture_io.h"
 #include "platform/graphics/picture.h"
+#include "tests/conformance/metafile_refs/loadable_metafiles.h"
 
 namespace {
 
@@ -39,20 +40,6 @@ std::vector<std::string> split(const std::string& line) {
     std::string f;
     while (std::getline(in, f, '\t')) fields.push_back(f);
     return fields;
-}
-
-// Files (relative to the corpus) the program must open.
-std::vector<std::string> loadable_metafiles() {
-    std::ifstream in(kCorpus / "expect.tsv");
-    std::string line;
-    std::getline(in, line);
-    std::vector<std::string> out;
-    while (std::getline(in, line)) {
-        const auto f = split(line);
-        if (f.size() < 2 || f[1] != "load") continue;
-        if (f[0].rfind("wmf/", 0) == 0 || f[0].rfind("emf/", 0) == 0) out.push_back(f[0]);
-    }
-    return out;
 }
 
 // The reference drawing of a file, or an empty path when the platform made none.
@@ -144,7 +131,7 @@ int main(int argc, char** argv) {
     const auto thresholds = read_thresholds(thresholds_file);
 
     std::vector<Row> rows;
-    for (const std::string& path : loadable_metafiles()) {
+    for (const std::string& path : corpus::loadable_metafiles(kCorpus)) {
         if (!only.empty() && path.find(only) == std::string::npos) continue;
         const auto ref_path = reference_of(path);
         if (ref_path.empty()) continue;
