@@ -3,10 +3,12 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/raster_ellipse.h"
 #include "platform/graphics/raster_span.h"
+#include "platform/metafile_playback/clip_region.h"
 #include "platform/metafile_playback/raster_ops.h"
 
 namespace playback {
@@ -23,6 +25,9 @@ constexpr double kTwipMm = kMmPerInch / 1440;
 // Coordinates beyond this many output pixels are clamped before they reach the rasteriser, which
 // otherwise spends its time on what cannot be seen.
 constexpr double kFarAway = 1 << 22;
+// Elements an open path may gather (a figure's points and curve controls); a path growing past
+// this fails the picture as a failed allocation would.
+constexpr int kMostPathElements = 1 << 22;
 // SaveDC levels kept; deeper saves are counted but not stored.
 constexpr std::size_t kMostSavedStates = 4096;
 
@@ -145,6 +150,8 @@ void draw_stroke(QPainter& painter, const QPainterPath& path, const QPen& pen, c
 }  // namespace
 
 Device::Device(QImage& target, const DeviceSetup& setup) : target_(target), setup_(setup) {
+    const int margin = std::max({target.width(), target.height(), setup.picture.width(), setup.picture.height()});
+    clip_window_ = target.rect().adjusted(-margin, -margin, margin, margin);
     painter_.begin(&target_);
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, false);
@@ -338,20 +345,17 @@ void Device::apply_clip() {
 }
 
 QRegion Device::output_region(const QPainterPath& output) const {
-    QRegion r;
     const QPainterPath pixels = output.translated(-kSampleOffset, -kSampleOffset);
-    for (const QPolygonF& poly : pixels.toFillPolygons()) r += QRegion(poly.toPolygon(), pixels.fillRule());
-    return r;
+    return region_of_polygons(pixels.toFillPolygons(), pixels.fillRule(), clip_window_);
 }
 
 void Device::add_clip(const QRegion& region, int mode) {
-    const QRegion everything(-int(kFarAway), -int(kFarAway), 2 * int(kFarAway), 2 * int(kFarAway));
-    const QRegion current = state_.clipped ? state_.clip : everything;
+    const QRegion current = state_.clipped ? state_.clip : QRegion(clip_window_);
     switch (mode) {
-    case RGN_AND: state_.clip = current.intersected(region); break;
-    case RGN_OR: state_.clip = current.united(region); break;
-    case RGN_XOR: state_.clip = current.xored(region); break;
-    case RGN_DIFF: state_.clip = current.subtracted(region); break;
+    case RGN_AND: state_.clip = intersected_regions(current, region); break;
+    case RGN_OR: state_.clip = united_regions(current, region); break;
+    case RGN_XOR: state_.clip = xored_regions(current, region); break;
+    case RGN_DIFF: state_.clip = subtracted_regions(current, region); break;
     case RGN_COPY: state_.clip = region; break;
     default: return;
     }
@@ -377,7 +381,9 @@ void Device::offset_clip(QPointF logical_offset) {
     if (!state_.clipped) return;
     const QTransform& m = logical_to_output();
     const QPointF d = m.map(logical_offset) - m.map(QPointF(0, 0));
-    state_.clip.translate(int(std::lround(d.x())), int(std::lround(d.y())));
+    if (!finite_point(d)) return;
+    const double dx = std::clamp(d.x(), -kFarAway, kFarAway), dy = std::clamp(d.y(), -kFarAway, kFarAway);
+    state_.clip = state_.clip.translated(int(std::lround(dx)), int(std::lround(dy))).intersected(clip_window_);
     clip_dirty_ = true;
 }
 
@@ -394,13 +400,14 @@ void Device::select_clip_region(const std::optional<QRegion>& region, int mode) 
 }
 
 QRegion Device::region_from_device(const std::vector<QRect>& rects) const {
-    QRegion r;
+    std::vector<QRect> out;
+    out.reserve(rects.size());
+    auto whole = [](double v) { return int(std::lround(std::clamp(v, -kFarAway, kFarAway))); };
     for (const QRect& rect : rects) {
-        const QRectF out = setup_.device_to_output.mapRect(QRectF(rect));
-        r += QRect(QPoint(int(std::lround(out.left())), int(std::lround(out.top()))),
-                   QPoint(int(std::lround(out.right())) - 1, int(std::lround(out.bottom())) - 1));
+        const QRectF o = setup_.device_to_output.mapRect(QRectF(rect));
+        out.emplace_back(QPoint(whole(o.left()), whole(o.top())), QPoint(whole(o.right()) - 1, whole(o.bottom()) - 1));
     }
-    return r;
+    return region_of_rects(out, clip_window_);
 }
 
 QRegion Device::region_from_logical(const std::vector<QRect>& rects) {
@@ -409,7 +416,7 @@ QRegion Device::region_from_logical(const std::vector<QRect>& rects) {
         QPainterPath p;
         p.addPolygon(to_output(QPolygonF(QRectF(rect))));
         p.closeSubpath();
-        r += output_region(p);
+        r = united_regions(r, output_region(p));
     }
     return r;
 }
@@ -423,11 +430,11 @@ void Device::fill_region(const QRegion& region, const LogBrush& brush) {
 
 void Device::frame_region(const QRegion& region, const LogBrush& brush, QPointF logical_size) {
     const QTransform& m = logical_to_output();
-    const int w = std::max(1, int(std::lround(std::abs(logical_size.x() * m.m11()))));
-    const int h = std::max(1, int(std::lround(std::abs(logical_size.y() * m.m22()))));
+    auto side = [](double v) { return std::isfinite(v) ? int(std::lround(std::clamp(std::abs(v), 1.0, kFarAway))) : 1; };
+    const int w = side(logical_size.x() * m.m11()), h = side(logical_size.y() * m.m22());
     QRegion inner = region.translated(w, 0) & region.translated(-w, 0) & region.translated(0, h) &
                     region.translated(0, -h) & region;
-    fill_region(region - inner, brush);
+    fill_region(subtracted_regions(region, inner), brush);
 }
 
 void Device::invert_region(const QRegion& region) {
@@ -451,6 +458,7 @@ void Device::invert_region(const QRegion& region) {
 void Device::shape(const QPainterPath& output, bool fill, bool stroke) {
     if (in_path_) {
         path_.addPath(output);
+        path_grew();
         return;
     }
     draw(output, fill, stroke);
@@ -500,6 +508,10 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
     if (stroke && pen.style() != Qt::NoPen) combine(false);
 }
 
+void Device::path_grew() const {
+    if (path_.elementCount() > kMostPathElements) throw std::bad_alloc();
+}
+
 void Device::move_to(QPointF p) {
     state_.position = p;
     if (in_path_) path_.moveTo(to_output(p));
@@ -516,6 +528,7 @@ void Device::line_segment_to(QPointF p) {
     if (in_path_) {
         continue_figure();
         path_.lineTo(to_output(p));
+        path_grew();
     }
     state_.position = p;
 }
@@ -538,6 +551,7 @@ void Device::polyline(const QPolygonF& points) {
     p.addPolygon(points);
     if (in_path_) {
         path_.addPath(to_output(p));
+        path_grew();
         return;
     }
     draw(to_output(p), false, true);
@@ -580,6 +594,7 @@ void Device::poly_polyline(const std::vector<QPolygonF>& lines) {
         if (line.size() >= 2) p.addPolygon(line);
     if (in_path_) {
         path_.addPath(to_output(p));
+        path_grew();
         return;
     }
     draw(to_output(p), false, true);
@@ -592,6 +607,7 @@ void Device::poly_bezier(const QPolygonF& points) {
     for (qsizetype i = 1; i + 2 < points.size(); i += 3) p.cubicTo(points[i], points[i + 1], points[i + 2]);
     if (in_path_) {
         path_.addPath(to_output(p));
+        path_grew();
         return;
     }
     draw(to_output(p), false, true);
@@ -788,6 +804,7 @@ void Device::arc(ArcKind kind, const QRectF& box, QPointF start, QPointF end) {
                 }
             } else {
                 path_.addPath(out);
+                path_grew();
             }
             return;
         }
@@ -811,6 +828,7 @@ void Device::angle_arc(QPointF center, double radius, double start_deg, double s
     const QPainterPath out = to_output(p);
     if (in_path_) {
         path_.addPath(out);
+        path_grew();
         return;
     }
     draw(out, false, true);

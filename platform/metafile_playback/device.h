@@ -52,6 +52,9 @@ struct DeviceSetup {
     // The fixed mapping modes (MM_LOMETRIC .. MM_TWIPS) measure with the resolution of the device
     // played on, a 96 dpi display, not with the reference device of the recording.
     double pixels_per_mm = 96 / 25.4;
+    // The whole picture's size in output pixels when only a part of it is played onto the image;
+    // clip regions are kept this far around the image so that offsetting them stays exact.
+    QSize picture;
 };
 
 // A device context playing onto an image: the state the records change and the drawing calls they
@@ -157,11 +160,14 @@ private:
     void add_clip(const QRegion& region, int mode);
     QRegion output_region(const QPainterPath& output) const;
     void line_segment_to(QPointF logical);
+    // Refuses an open path grown past its limit.
+    void path_grew() const;
     void continue_figure();
 
     QImage& target_;
     QPainter painter_;
     DeviceSetup setup_;
+    QRect clip_window_;  // where clip regions are kept, output pixels
     DcState state_;
     std::vector<DcState> saved_;
 

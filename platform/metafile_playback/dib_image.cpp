@@ -1,12 +1,19 @@
 #include "platform/metafile_playback/dib_image.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 #include "platform/graphics/dib.h"
 #include "platform/graphics/errors.h"
 
 namespace playback {
 namespace {
+
+// The largest bitmap a record may draw or make a brush of, in pixels: 256 MiB as 32-bit pixels.
+// A few bytes of run-length data or a 1-bit bitmap widen to far more than they take in the file;
+// a larger one fails the picture as a failed allocation would.
+constexpr std::uint64_t kLargestDibPixels = std::uint64_t(1) << 26;
 
 QImage to_image(const gfx::TBitmap& b, bool with_alpha) {
     const bool alpha = with_alpha && b.bits_per_pixel() == 32;
@@ -40,6 +47,7 @@ DibImage decode(std::span<const std::uint8_t> bytes, const gfx::DibLayout& layou
         const gfx::MemorySource source(bytes);
         const gfx::DibResult r = gfx::read_dib(source, layout);
         if (r.bitmap.empty()) return {};
+        if (std::uint64_t(r.bitmap.width()) * std::uint64_t(r.bitmap.height()) > kLargestDibPixels) throw std::bad_alloc();
         return {to_image(r.bitmap, with_alpha), r.bitmap.bits_per_pixel(),
                 r.bitmap.row_order() == gfx::RowOrder::bottom_up};
     } catch (const gfx::DecodeError&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 
 #include "platform/graphics/metafile_records.h"
@@ -192,9 +193,28 @@ private:
     void gradient_fill(const RecordView& r);
     void poly_poly(const RecordView& r, bool small, bool closed);
 
+    void store(std::uint32_t index, GdiObject object);
+    void remove(std::uint32_t index);
+
     Device& dc_;
     std::unordered_map<std::uint32_t, GdiObject> objects_;
+    std::uint64_t held_bytes_ = 0;  // of the images in objects_
 };
+
+void EmfPlayer::store(std::uint32_t index, GdiObject object) {
+    if (index >= kLargestObjectIndex) return;
+    remove(index);
+    held_bytes_ += held_bytes(object);
+    if (held_bytes_ > kMostHeldObjectBytes) throw std::bad_alloc();
+    objects_[index] = std::move(object);
+}
+
+void EmfPlayer::remove(std::uint32_t index) {
+    auto found = objects_.find(index);
+    if (found == objects_.end()) return;
+    held_bytes_ -= held_bytes(found->second);
+    objects_.erase(found);
+}
 
 void EmfPlayer::select(std::uint32_t index) {
     GdiObject object;
@@ -240,13 +260,13 @@ void EmfPlayer::create_font(const RecordView& r) {
         face.append(QChar(c));
     }
     f.face = face;
-    if (index < kLargestObjectIndex) objects_[index] = f;
+    store(index, std::move(f));
 }
 
 void EmfPlayer::create_ext_pen(const RecordView& r) {
     // The platform's player makes no pen of this record: selecting its slot leaves the pen
     // that was selected before, so outlines come out in that pen (the stock black one, or none).
-    objects_.erase(r.u32(8));
+    remove(r.u32(8));
 }
 
 void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {
@@ -258,7 +278,7 @@ void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {
     b.monochrome = mono || dib.bits_per_pixel == 1;
     if (b.monochrome && !mono && !b.pattern.isNull()) b.monochrome = false;  // a 1-bit DIB keeps its own colours
     b.color = Qt::black;
-    if (index < kLargestObjectIndex) objects_[index] = b;
+    store(index, std::move(b));
 }
 
 void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool advanced) {
@@ -543,7 +563,7 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
         p.style = r.u32(12);
         p.width = r.i32(16);
         p.color = colorref(r.u32(24));
-        if (index < kLargestObjectIndex) objects_[index] = p;
+        store(index, std::move(p));
         break;
     }
     case EMR_EXTCREATEPEN: create_ext_pen(r); break;
@@ -554,13 +574,13 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
         b.color = colorref(r.u32(16));
         b.hatch = r.u32(20);
         if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
-        if (index < kLargestObjectIndex) objects_[index] = b;
+        store(index, std::move(b));
         break;
     }
     case EMR_CREATEMONOBRUSH: create_pattern_brush(r, true); break;
     case EMR_CREATEDIBPATTERNBRUSHPT: create_pattern_brush(r, false); break;
     case EMR_EXTCREATEFONTINDIRECTW: create_font(r); break;
-    case EMR_DELETEOBJECT: objects_.erase(r.u32(8)); break;
+    case EMR_DELETEOBJECT: remove(r.u32(8)); break;
     case EMR_ANGLEARC:
         dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24));
         break;
@@ -659,6 +679,7 @@ void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown) {
     const double sx = fw > 0 ? shown.width() / fw : 1;
     const double sy = fh > 0 ? shown.height() / fh : 1;
     setup.device_to_output = QTransform(sx, 0, 0, sy, -fx0 * sx, -fy0 * sy);
+    setup.picture = shown;
 
     Device dc(target, setup);
     EmfPlayer player(dc);

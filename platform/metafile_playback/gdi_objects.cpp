@@ -11,6 +11,11 @@ LogFont default_font() {
     return f;
 }
 
+std::uint64_t held_bytes(const GdiObject& object) {
+    const auto* brush = std::get_if<LogBrush>(&object);
+    return brush ? std::uint64_t(brush->pattern.sizeInBytes()) : 0;
+}
+
 GdiObject stock_object(std::uint32_t index) {
     auto brush = [](std::uint32_t style, QColor c) {
         LogBrush b;

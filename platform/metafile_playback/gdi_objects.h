@@ -104,6 +104,13 @@ enum StockObject : std::uint32_t {
     DC_PEN = 19,
 };
 
+// The pixels of the images a metafile's object table may hold at once (pattern brushes); a
+// picture that would hold more fails as a failed allocation would.
+inline constexpr std::uint64_t kMostHeldObjectBytes = std::uint64_t(256) << 20;
+
+// Bytes of the images an object holds.
+std::uint64_t held_bytes(const GdiObject& object);
+
 // The stock object of an index, or monostate when there is none.
 GdiObject stock_object(std::uint32_t index);
 

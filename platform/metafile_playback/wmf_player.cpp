@@ -1,6 +1,7 @@
 #include "platform/metafile_playback/wmf_player.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -108,17 +109,28 @@ private:
 
     Device& dc_;
     std::vector<std::optional<GdiObject>> objects_;
+    std::size_t free_slots_ = 0;    // empty slots in objects_
+    std::uint64_t held_bytes_ = 0;  // of the images in objects_
 };
 
 void WmfPlayer::create(GdiObject object) {
+    const std::uint64_t bytes = held_bytes(object);
+    if (held_bytes_ + bytes > kMostHeldObjectBytes) throw std::bad_alloc();
     // A new object takes the lowest free slot.
-    for (auto& slot : objects_) {
-        if (!slot) {
-            slot = std::move(object);
-            return;
+    if (free_slots_ > 0) {
+        for (auto& slot : objects_) {
+            if (!slot) {
+                slot = std::move(object);
+                --free_slots_;
+                held_bytes_ += bytes;
+                return;
+            }
         }
     }
-    if (objects_.size() < kMostObjects) objects_.push_back(std::move(object));
+    if (objects_.size() < kMostObjects) {
+        objects_.push_back(std::move(object));
+        held_bytes_ += bytes;
+    }
 }
 
 const GdiObject* WmfPlayer::object(std::uint16_t index) const {
@@ -389,7 +401,11 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
     }
     case META_DELETEOBJECT: {
         const std::uint16_t index = w(r, 0);
-        if (index < objects_.size()) objects_[index].reset();
+        if (index < objects_.size() && objects_[index]) {
+            held_bytes_ -= held_bytes(*objects_[index]);
+            objects_[index].reset();
+            ++free_slots_;
+        }
         break;
     }
     case META_CREATEPENINDIRECT: {
@@ -480,6 +496,7 @@ double whole_pixel_stretch(double extent, std::uint16_t units_per_inch) {
 
 void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown) {
     DeviceSetup setup;
+    setup.picture = shown;
     Device dc(target, setup);
     const gfx::MetafileRect& bbox = metafile.wmf.bounding_box;
     dc.set_map_mode(MM_ANISOTROPIC);

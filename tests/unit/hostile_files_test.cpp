@@ -2,6 +2,9 @@
 // make_hostile.py there) fail with the program's message or open without taking the memory or time
 // their claims would need; and metafiles of a million records open in bounded time.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "open_outcome.h"
+#include "picture_files/picture_io.h"
+#include "platform/graphics/show_picture.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"emf-stretchdibits-huge.emf", "loads"},
                     Case{"emf-pen-huge.emf", "loads"},
                     Case{"wmf-object-table.wmf", "loads"},
-                    Case{"wmf-stretchdib-huge.wmf", "loads"}),
+                    Case{"wmf-stretchdib-huge.wmf", "loads"},
+                    // A damaged real-world EMF whose clip rectangles, under a nearly flat mapping,
+                    // span millions of pixel rows.
+                    Case{"emf-clip-grows-without-bound.emf", "loads"}),
     [](const testing::TestParamInfo<Case>& info) {
         std::string name = info.param.file;
         for (char& c : name)
@@ -117,6 +125,34 @@ std::vector<std::uint8_t> wmf_of_a_million_lines() {
     put32(f, 3);                             // META_EOF
     put16(f, 0);
     return f;
+}
+
+// The memory a picture may take: the editor's budget for one picture.
+constexpr rlim_t kPictureBudget = rlim_t(1) << 30;
+
+// Metafiles whose clip geometry grows without bound open and are shown whole in a process that
+// may not take more than the budget (a failed allocation inside Qt would crash it).
+TEST(HostileFiles, GrowingClipsStayWithinTheMemoryBudget) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the budget";
+#endif
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{kPictureBudget, kPictureBudget};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            const gfx::TPicture picture = picture_files::load_picture((kHostile / "emf-clip-grows-without-bound.emf").string());
+            gfx::show_picture(picture, gfx::clWhite, gfx::shown_width(picture), gfx::shown_height(picture));
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the picture did not open and show";
 }
 
 TEST(HostileFiles, MetafilesOfAMillionRecordsOpen) {
