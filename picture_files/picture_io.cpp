@@ -81,10 +81,15 @@ gfx::TPicture load_picture(const std::string& name, ShownPart part) {
 }
 
 void save_picture(const gfx::TPicture& picture, const std::string& name) {
+    if (const gfx::TBitmap* bitmap = picture.bitmap()) {
+        // Written from the bitmap's own rows: no second copy of its pixels is made.
+        const gfx::BmpFileParts parts = gfx::bmp_file_parts(*bitmap);
+        const std::span<const std::uint8_t> pieces[] = {parts.headers, parts.rest};
+        replace_file(name, pieces);
+        return;
+    }
     std::vector<std::uint8_t> bytes;
-    if (const gfx::TBitmap* bitmap = picture.bitmap())
-        bytes = gfx::write_bmp(*bitmap);
-    else if (const gfx::TIcon* icon = picture.icon())
+    if (const gfx::TIcon* icon = picture.icon())
         bytes = gfx::write_icon(*icon);
     else if (const gfx::TMetafile* metafile = picture.metafile())
         bytes = gfx::write_metafile(*metafile,

@@ -55,7 +55,9 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+using Pieces = std::span<const std::span<const std::uint8_t>>;
+
+bool write_piece(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -66,9 +68,15 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+bool write_all(int fd, Pieces pieces) {
+    for (std::span<const std::uint8_t> piece : pieces)
+        if (!write_piece(fd, piece)) return false;
+    return true;
+}
+
 // Writes the bytes over the file itself: for targets that cannot be replaced by renaming (devices,
 // a folder that takes no new files).
-void write_in_place(int fd, std::span<const std::uint8_t> bytes) {
+void write_in_place(int fd, Pieces bytes) {
     const bool ok = write_all(fd, bytes);
     const int closed = ::close(fd);
     if (!ok || closed != 0) throw gfx::EditorError(kStreamWriteError);
@@ -77,6 +85,11 @@ void write_in_place(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 void replace_file(const std::string& name, std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> pieces[] = {bytes};
+    replace_file(name, pieces);
+}
+
+void replace_file(const std::string& name, Pieces bytes) {
     if (name.empty()) fail_create(name, ENOENT);
     const std::string target = resolve_links(name);
 

@@ -12,5 +12,7 @@ namespace picture_files {
 // and, where allowed, its owner. Throws gfx::EditorError: the cannot-create message when the
 // target cannot be written at all, "Stream write error" when writing fails part way.
 void replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
+// The same for a file made of several pieces, written one after the other.
+void replace_file(const std::string& name, std::span<const std::span<const std::uint8_t>> pieces);
 
 }  // namespace picture_files

@@ -33,7 +33,10 @@ for t in "${targets[@]}"; do
     echo "== $t for ${seconds}s (log: $build/logs/$t.log)"
     # -fork=1 keeps fuzzing after a finding, so that one run reports all it finds. Each job starts
     # with Qt and fontconfig cold, which takes seconds under ASan on a busy machine: hence 30 s.
-    "$build/fuzz/$t" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+    # Memory past the editor's budget for one picture (1 GiB), in all or in one allocation, is a
+    # finding: a file must fail cleanly long before it takes that much.
+    "$build/fuzz/$t" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -timeout=30 \
+        -rss_limit_mb="${FUZZ_RSS_MB:-1024}" -malloc_limit_mb="${FUZZ_RSS_MB:-1024}" \
         -artifact_prefix="$build/artifacts/$t/" "$build/fuzz-corpus/$t" >"$build/logs/$t.log" 2>&1 || true
     grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -n 1 || true
     if ls "$build/artifacts/$t"/{crash,leak,oom,timeout}-* >/dev/null 2>&1; then

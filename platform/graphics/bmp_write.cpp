@@ -24,8 +24,8 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-std::vector<std::uint8_t> write_bmp(const TBitmap& bitmap) {
-    if (bitmap.origin().rle_file) return *bitmap.origin().rle_file;
+BmpFileParts bmp_file_parts(const TBitmap& bitmap) {
+    if (bitmap.origin().rle_file) return {{}, *bitmap.origin().rle_file};
     if (bitmap.empty()) return {};
 
     const int bpp = bitmap.bits_per_pixel();
@@ -42,11 +42,7 @@ std::vector<std::uint8_t> write_bmp(const TBitmap& bitmap) {
     const std::size_t pixel_offset = kFileHeaderSize + header_size + (bitfields ? 12 : 0) + entries * entry_size;
     const std::size_t pixel_bytes = bitmap.pixels().size();
 
-    // The headers are built in place; the rows are appended without being zeroed first.
-    std::vector<std::uint8_t> out;
-    out.reserve(pixel_offset + pixel_bytes);
-    advise_huge_pages(out.data(), out.capacity());
-    out.resize(pixel_offset);
+    std::vector<std::uint8_t> out(pixel_offset);
     std::uint8_t* p = out.data();
     p[0] = 'B';
     p[1] = 'M';
@@ -84,7 +80,17 @@ std::vector<std::uint8_t> write_bmp(const TBitmap& bitmap) {
         p[1] = c.g;
         p[2] = c.r;
     }
-    out.insert(out.end(), bitmap.pixels().begin(), bitmap.pixels().end());
+    return {std::move(out), std::span<const std::uint8_t>(bitmap.pixels().data(), bitmap.pixels().size())};
+}
+
+std::vector<std::uint8_t> write_bmp(const TBitmap& bitmap) {
+    const BmpFileParts parts = bmp_file_parts(bitmap);
+    // The rows are appended without being zeroed first.
+    std::vector<std::uint8_t> out;
+    out.reserve(parts.headers.size() + parts.rest.size());
+    advise_huge_pages(out.data(), out.capacity());
+    out.insert(out.end(), parts.headers.begin(), parts.headers.end());
+    out.insert(out.end(), parts.rest.begin(), parts.rest.end());
     return out;
 }
 
