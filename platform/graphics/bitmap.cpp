@@ -16,11 +16,17 @@ std::uint32_t rescale_channel(std::uint32_t v, int from, int to) {
     return (v << (to - from)) | (rest >= 0 ? v << rest : v >> -rest);
 }
 
-// Scales a masked channel value to 8 bits, whatever the pixel size: every bit of the mask counts.
-std::uint8_t expand_channel(std::uint32_t value, std::uint32_t mask) {
+// Scales a masked channel value to 8 bits. The platform shows a 16-bit pixel's channels of fewer
+// than 5 bits through 5 bits; wider ones (a 5-6-5 green) keep every bit.
+std::uint8_t expand_channel(std::uint32_t value, std::uint32_t mask, int bits_per_pixel) {
     if (mask == 0) return 0;
-    const std::uint32_t v = (value & mask) >> std::countr_zero(mask);
-    return std::uint8_t(rescale_channel(v, std::popcount(mask), 8));
+    int bits = std::popcount(mask);
+    std::uint32_t v = (value & mask) >> std::countr_zero(mask);
+    if (bits_per_pixel == 16 && bits < 5) {
+        v = rescale_channel(v, bits, 5);
+        bits = 5;
+    }
+    return std::uint8_t(rescale_channel(v, bits, 8));
 }
 
 std::uint32_t pack_channel(std::uint8_t c, std::uint32_t mask) {
@@ -110,7 +116,8 @@ void TBitmap::fill(std::uint32_t value) {
 TColor TBitmap::color_of(std::uint32_t value) const {
     if (bits_per_pixel_ <= 8) return value < palette_.size() ? palette_[value] : clBlack;
     if (bits_per_pixel_ == 24) return TColor::from_rgb(value & 0xFFFFFF);
-    return {expand_channel(value, masks_.red), expand_channel(value, masks_.green), expand_channel(value, masks_.blue)};
+    return {expand_channel(value, masks_.red, bits_per_pixel_), expand_channel(value, masks_.green, bits_per_pixel_),
+            expand_channel(value, masks_.blue, bits_per_pixel_)};
 }
 
 std::uint32_t TBitmap::value_of(TColor color) const {

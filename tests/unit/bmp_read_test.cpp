@@ -171,8 +171,9 @@ TEST(BmpRead, SixteenBitMasksAfterTheHeader) {
     EXPECT_EQ(b.pixel_color(1, 0), gfx::TColor::from_rgb(0x00FF00));
 }
 
-// Every bit of a 16-bit mask is shown: a 5-6-5 green keeps its sixth bit, a 10-bit green its top 8.
-TEST(BmpRead, SixteenBitChannelsShowAllTheirBits) {
+// A 16-bit channel wider than 5 bits shows every bit (a 5-6-5 green keeps its sixth, a 10-bit
+// green its top 8); a narrower one is shown through 5 bits.
+TEST(BmpRead, SixteenBitChannelsWiderThanFiveBitsShowAllTheirBits) {
     struct Case {
         gfx::BitFields masks;
         std::uint16_t pixel;
@@ -182,6 +183,7 @@ TEST(BmpRead, SixteenBitChannelsShowAllTheirBits) {
         {{0xF800, 0x07E0, 0x001F, 0}, 0x0100, 0x002000},  // green 8 of 63: 8 << 2 | 8 >> 4
         {{0xF800, 0x07E0, 0x001F, 0}, 0x0020, 0x000400},  // green 1 of 63, lost through 5 bits
         {{0xE000, 0x1FF8, 0x0007, 0}, 0x0AA8, 0x005500},  // 3-10-3: green 0x155, its top 8 bits
+        {{0xE000, 0x1FF8, 0x0007, 0}, 0x8000, 0x940000},  // 3-bit red 4: 5-bit 18, then 8-bit 0x94
     };
     for (const Case& c : cases) {
         Windows w;
