@@ -16,13 +16,13 @@ std::uint32_t rescale_channel(std::uint32_t v, int from, int to) {
     return (v << (to - from)) | (rest >= 0 ? v << rest : v >> -rest);
 }
 
-// Scales a masked channel value to 8 bits. The platform shows 16-bit pixels through 5 bits a
-// channel (a 5-6-5 green loses its lowest bit).
+// Scales a masked channel value to 8 bits. The platform shows a 16-bit pixel's channels of fewer
+// than 5 bits through 5 bits; wider ones (a 5-6-5 green) keep every bit.
 std::uint8_t expand_channel(std::uint32_t value, std::uint32_t mask, int bits_per_pixel) {
     if (mask == 0) return 0;
     int bits = std::popcount(mask);
     std::uint32_t v = (value & mask) >> std::countr_zero(mask);
-    if (bits_per_pixel == 16) {
+    if (bits_per_pixel == 16 && bits < 5) {
         v = rescale_channel(v, bits, 5);
         bits = 5;
     }

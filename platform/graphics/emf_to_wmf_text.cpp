@@ -3,6 +3,7 @@
 
 #include "platform/graphics/emf_records.h"
 #include "platform/graphics/emf_to_wmf_converter.h"
+#include "platform/graphics/symbol_fonts.h"
 #include "platform/graphics/wmf_text_encoding.h"
 
 namespace gfx::emf_to_wmf {
@@ -74,7 +75,9 @@ std::vector<std::uint8_t> Converter::wide_text(const Fields& f, std::size_t at, 
     const Fields chars(f.bytes(at, count, 2));
     std::vector<std::uint16_t> units(count);
     for (std::uint32_t i = 0; i < count; ++i) units[i] = chars.u16(2 * i);
-    return encode_text(units, code_page_of_charset(dc_.font.flags[3]));
+    // A symbol font's text is written as its 8-bit codes, whatever character set the font names.
+    const bool symbol_font = symbol_font_of(dc_.font.face) != SymbolFont::none;
+    return encode_text(units, symbol_font ? kSymbolCodePage : code_page_of_charset(dc_.font.flags[3]));
 }
 
 void Converter::draw_text(const Text& t) {

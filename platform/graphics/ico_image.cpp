@@ -35,21 +35,9 @@ std::span<const std::uint8_t> entry_bytes(const ByteSource& source, const IconDi
     return copy;
 }
 
-// PNG colour types without an alpha channel: truecolour and palette.
-constexpr int kPngTruecolour = 2;
-constexpr int kPngPalette = 3;
-
 IconImage decode_png_image(const ByteSource& source, const IconDirEntry& entry) {
     std::vector<std::uint8_t> copy;
-    const std::span<const std::uint8_t> bytes = entry_bytes(source, entry, copy);
-    IconImage image{read_png(bytes), {}};
-    // The platform shows the colour images of such streams with red and blue exchanged; only
-    // streams with an alpha channel (and grey ones, where it cannot be seen) come out right.
-    const int color_type = read_png_header(bytes).color_type;
-    if (color_type == kPngTruecolour || color_type == kPngPalette)
-        for (std::uint32_t& p : image.shown.pixels)
-            p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    return image;
+    return IconImage{read_png(entry_bytes(source, entry, copy)), {}};
 }
 
 // Whether a 32-bit image uses its top byte as alpha: some pixel's is not 0.

@@ -33,13 +33,14 @@ std::vector<Point64> trace_quarter(const EllipseGrid& g) {
     std::vector<Point64> points;
     std::int64_t X = g.A, Y = g.B % 2;
     // Up from the right end, a row at a time, while the curve is steep. The next row's point
-    // moves one column in when the two candidates' curve values sum above zero; in the middle
-    // column pair of an odd-sized box (X = 1) that means once the point itself lies outside,
-    // where the trace leaves the quarter and ends.
+    // moves one column in when the two candidates' curve values sum to zero or more (a tie moves
+    // it: the middle pair of a box 4 pixels wide narrows at the row where the sum is exactly 0);
+    // in the middle column pair of an odd-sized box (X = 1) that means once the point itself lies
+    // on or outside the curve, where the trace leaves the quarter and ends.
     while (Y <= g.B && (Wide(g.A) * g.A * (Y + 1) < Wide(g.B) * g.B * X || g.A == 0)) {
         points.push_back({X, Y});
         const bool can_move_in = X >= 2 || g.A >= 3;
-        if (can_move_in && curve_value(g, X - 2, Y + 2) + curve_value(g, X, Y + 2) > 0) X -= 2;
+        if (can_move_in && curve_value(g, X - 2, Y + 2) + curve_value(g, X, Y + 2) >= 0) X -= 2;
         Y += 2;
     }
     // Then a column at a time towards the middle, the row above taken when nearer or as near.

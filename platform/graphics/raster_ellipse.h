@@ -20,9 +20,10 @@ EllipseGrid ellipse_grid(std::int64_t left, std::int64_t top, std::int64_t right
 
 // The points of the upper right quarter from the top (X smallest) to the right end (Y smallest),
 // each a step of one pixel from the last, traced upwards from the right end: while the curve is
-// steeper than 45 degrees the next row's point takes whichever of the two candidate columns lies
-// nearer the curve by |B^2 X^2 + A^2 Y^2 - A^2 B^2| (the column kept on a tie), afterwards the
-// next column's point likewise chooses between two rows (the upper one on a tie). A very tall,
+// steeper than 45 degrees the next row's point moves one column in once the two candidate
+// columns' curve values B^2 X^2 + A^2 Y^2 - A^2 B^2 sum to zero or more (on a tie it moves in),
+// afterwards the next column's point chooses between two rows, the nearer to the curve by the
+// size of that value (the upper one on a tie). A very tall,
 // narrow curve ends below the top of its box: its middle column's run is cut short, as the
 // platform cuts it. Walks every point: only for boxes of moderate size.
 std::vector<Point64> trace_quarter(const EllipseGrid& grid);

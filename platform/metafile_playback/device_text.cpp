@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/symbol_fonts.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/text_encoding.h"
 
@@ -15,6 +16,21 @@ constexpr double kDefaultFontPixels = 12;
 constexpr double kGlyphShift = 0.5;
 // Characters of one run drawn; the rest of a longer run is dropped.
 constexpr qsizetype kLongestRun = 1 << 16;
+
+// For text in a symbol font, what each character of the run shows: the Unicode equivalent of the
+// font code it stands for, or nothing where Unicode has none. Empty for any other font.
+std::vector<QString> shown_characters(const QString& text, const LogFont& font) {
+    const gfx::SymbolFont symbol_font = gfx::symbol_font_of(font.face.toStdU16String());
+    if (symbol_font == gfx::SymbolFont::none) return {};
+    std::vector<QString> shown;
+    shown.reserve(std::size_t(text.size()));
+    for (const QChar c : text) {
+        const int code = font_code_of(c, font.charset);
+        const char32_t u = code < 0 ? char32_t(c.unicode()) : gfx::symbol_font_character(symbol_font, std::uint8_t(code));
+        shown.push_back(u == 0 ? QString() : QString::fromUcs4(&u, 1));
+    }
+    return shown;
+}
 
 }  // namespace
 
@@ -77,6 +93,8 @@ void Device::text_out(const TextRun& run) {
         }
     }
     const QFontMetricsF metrics(font);
+    const std::vector<QString> glyphs = shown_characters(text, lf);
+    const bool symbols = !glyphs.empty();
 
     // Where each character starts along the baseline, in output pixels.
     const qsizetype n = text.size();
@@ -91,11 +109,12 @@ void Device::text_out(const TextRun& run) {
             x += (k < run.dx.size() ? run.dx[k] : 0) * sx;
             if (k < run.dy.size()) y -= run.dy[k] * sy;
         } else {
-            x += metrics.horizontalAdvance(text.at(i)) + extra;
+            x += (symbols ? metrics.horizontalAdvance(glyphs[std::size_t(i)]) : metrics.horizontalAdvance(text.at(i))) +
+                 extra;
         }
     }
     at[std::size_t(n)] = QPointF(x, y);
-    const double width = spaced ? x : metrics.horizontalAdvance(text) + extra * double(n);
+    const double width = spaced || symbols ? x : metrics.horizontalAdvance(text) + extra * double(n);
 
     double x0 = 0;
     switch (state_.text_align & TA_HORIZONTAL_MASK) {
@@ -125,11 +144,11 @@ void Device::text_out(const TextRun& run) {
         painter_.fillRect(QRectF(x0, y0 - ascent, width, ascent + descent), state_.bk_color);
     painter_.setFont(font);
     painter_.setPen(state_.text_color);
-    if (spaced || extra != 0) {
+    if (spaced || extra != 0 || symbols) {
         for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = text.at(i);
-            if (c.isSpace()) continue;
-            painter_.drawText(QPointF(x0, y0) + at[std::size_t(i)], QString(c));
+            const QString c = symbols ? glyphs[std::size_t(i)] : QString(text.at(i));
+            if (c.isEmpty() || c.at(0).isSpace()) continue;
+            painter_.drawText(QPointF(x0, y0) + at[std::size_t(i)], c);
         }
     } else {
         painter_.drawText(QPointF(x0, y0), text);

@@ -11,6 +11,11 @@ namespace {
 constexpr const char* kSans = "Liberation Sans";
 constexpr const char* kSerif = "Liberation Serif";
 constexpr const char* kMono = "Liberation Mono";
+// The symbol fonts' characters, mapped to Unicode (gfx::symbol_font_character), are drawn in a
+// serif face with Symbol's Greek letters and mathematical signs, and in one that holds the
+// pictographs Unicode took from Wingdings, Wingdings 2 and 3 and Webdings.
+constexpr const char* kSymbolFace = "STIXGeneral";
+constexpr const char* kPictographs = "Symbola";
 
 struct Substitute {
     const char* face;  // lower case
@@ -47,7 +52,11 @@ constexpr Substitute kSubstitutes[] = {
     {"garamond", kSerif},
     {"century schoolbook", kSerif},
     {"mt extra", kSerif},
-    {"symbol", kSerif},
+    {"symbol", kSymbolFace},
+    {"wingdings", kPictographs},
+    {"wingdings 2", kPictographs},
+    {"wingdings 3", kPictographs},
+    {"webdings", kPictographs},
     {"courier new", kMono},
     {"courier", kMono},
     {"lucida console", kMono},

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "platform/graphics/symbol_fonts.h"
 #include "platform/graphics/wmf_text_encoding.h"
 
 namespace playback {
@@ -16,6 +17,11 @@ const char* double_byte_code_page(std::uint8_t charset) {
     case CHINESEBIG5_CHARSET: return "Big5";
     default: return nullptr;
     }
+}
+
+// The code page decode_ansi reads the bytes of a single-byte character set in.
+int single_byte_code_page(std::uint8_t charset) {
+    return charset == SYMBOL_CHARSET ? 1252 : gfx::code_page_of_charset(charset);
 }
 
 // Whether a byte starts a two-byte character in the code page of the character set.
@@ -49,9 +55,17 @@ QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset, s
         }
         return out;
     }
-    const int code_page = charset == SYMBOL_CHARSET ? 1252 : gfx::code_page_of_charset(charset);
+    const int code_page = single_byte_code_page(charset);
     for (std::uint8_t b : bytes) add(QString(QChar(char16_t(gfx::decode_byte(b, code_page)))), 1);
     return out;
+}
+
+int font_code_of(QChar c, std::uint8_t charset) {
+    const int code = gfx::symbol_font_code(c.unicode());
+    if (code >= 0 || double_byte_code_page(charset)) return code;
+    const std::uint16_t unit = c.unicode();
+    const std::vector<std::uint8_t> byte = gfx::encode_text(std::span(&unit, 1), single_byte_code_page(charset));
+    return byte.size() == 1 && byte[0] != '?' ? byte[0] : -1;
 }
 
 std::vector<double> advances_per_character(const std::vector<double>& per_byte, const std::vector<int>& byte_counts) {

@@ -20,11 +20,16 @@ enum CharSet : std::uint8_t {
 
 // Text of an ANSI text record in the code page of the font's character set: the double-byte code
 // pages of the Japanese, Korean and Chinese character sets, the Windows code page of the other
-// ones, Windows-1252 otherwise. Symbol fonts are not installed here; their bytes show as the
-// Western characters of the substitute face, as on a system without them. `byte_counts`, when
-// given, receives how many bytes each character of the result took (one or two).
+// ones, Windows-1252 otherwise (also for SYMBOL_CHARSET: font_code_of gives the bytes back to
+// symbol fonts). `byte_counts`, when given, receives how many bytes each character of the result
+// took (one or two).
 QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset,
                     std::vector<int>* byte_counts = nullptr);
+
+// The 8-bit code of a symbol font that a character of a text record stands for: for text decoded
+// by decode_ansi in a single-byte character set the byte it came from, for wide text the code
+// itself or F000 hex + code. -1 when it stands for none.
+int font_code_of(QChar c, std::uint8_t charset);
 
 // Per-byte character advances (an ANSI record gives one per byte, a double-byte character's on its
 // lead byte) summed per character.

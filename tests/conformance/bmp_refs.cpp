@@ -48,7 +48,7 @@ void check_reference(const Entry& entry, const gfx::TPicture& picture, Findings&
     const std::string relative = entry.path.substr(4);  // after "bmp/"
     auto result = platform_results().find(relative);
     if (result == platform_results().end() || result->second != "ok") return;
-    if (known_differences().count(entry.path)) return;
+    const bool listed = known_differences().count(entry.path) != 0;
 
     const auto ref_bytes = read_whole_file(corpus_dir() / "bmp/ref" / (relative + ".bmp"));
     gfx::TBitmap ref;
@@ -69,7 +69,8 @@ void check_reference(const Entry& entry, const gfx::TPicture& picture, Findings&
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if ((shown.at(x, y) & 0xFFFFFF) != ref.pixel_color(x, y).rgb()) ++differ;
-    if (differ) findings.add(std::to_string(differ) + " pixels differ from the reference");
+    if (differ && !listed) findings.add(std::to_string(differ) + " pixels differ from the reference");
+    if (!differ && listed) findings.add("listed in bmp_known_differences.tsv but matches the reference");
 }
 
 void check_round_trip(const Entry&, const gfx::TPicture& before, const gfx::TPicture& after,

@@ -15,6 +15,17 @@ namespace corpus {
 
 namespace {
 
+// Files whose drawing is known to differ from the platform's, each with the reason.
+const std::map<std::string, std::string>& known_differences() {
+    static const std::map<std::string, std::string> known = [] {
+        std::map<std::string, std::string> m;
+        for (auto& [path, reason] : read_known_list(conformance_dir() / "ico_known_differences.tsv"))
+            m[path] = reason;
+        return m;
+    }();
+    return known;
+}
+
 // For each icon file (relative to ico/), the numbers of the images the platform could draw.
 const std::map<std::string, std::vector<std::size_t>>& platform_images() {
     static const std::map<std::string, std::vector<std::size_t>> images = [] {
@@ -75,6 +86,8 @@ void check_reference(const Entry& entry, const gfx::TPicture& picture, Findings&
     auto images = platform_images().find(file);
     if (images == platform_images().end()) return;
 
+    const bool listed = known_differences().count(entry.path) != 0;
+    Findings differences;
     const auto bytes = read_whole_file(corpus_dir() / entry.path);
     bool shown_is_one_of_them = false;
     for (std::size_t index : images->second) {
@@ -90,14 +103,18 @@ void check_reference(const Entry& entry, const gfx::TPicture& picture, Findings&
             const auto ref = reference_path(file, index, name);
             const long differ = differing_from_reference(drawn_on(image, background), ref);
             if (differ != 0)
-                findings.add("image " + std::to_string(index) + " on " + name + ": " +
+                differences.add("image " + std::to_string(index) + " on " + name + ": " +
                              (differ < 0 ? std::string("size differs") : std::to_string(differ) + " pixels differ"));
             const auto shown = gfx::show_picture(picture, background, gfx::shown_width(picture), gfx::shown_height(picture));
             if (differing_from_reference(shown, ref) != 0) shown_matches = false;
         }
         shown_is_one_of_them = shown_is_one_of_them || shown_matches;
     }
-    if (!shown_is_one_of_them) findings.add("the image shown is none of the platform's drawings");
+    if (!shown_is_one_of_them) differences.add("the image shown is none of the platform's drawings");
+    if (!listed)
+        for (std::string& d : differences.problems) findings.add(std::move(d));
+    if (listed && differences.problems.empty())
+        findings.add("listed in ico_known_differences.tsv but matches the reference");
 }
 
 void check_round_trip(const Entry&, const gfx::TPicture&, const gfx::TPicture& after,

@@ -171,14 +171,29 @@ TEST(BmpRead, SixteenBitMasksAfterTheHeader) {
     EXPECT_EQ(b.pixel_color(1, 0), gfx::TColor::from_rgb(0x00FF00));
 }
 
-TEST(BmpRead, SixteenBitPixelsShowThroughFiveBitsAChannel) {
-    Windows w;
-    w.width = 1;
-    w.bpp = 16;
-    w.compression = 3;                   // BI_BITFIELDS
-    w.masks = {0xF800, 0x07E0, 0x001F};  // 5-6-5
-    w.pixels = {0x00, 0x01, 0, 0};       // green 8 of 63: shown as 5-bit 4, i.e. 33
-    EXPECT_EQ(read(windows_bmp(w)).pixel_color(0, 0), gfx::TColor::from_rgb(0x002100));
+// A 16-bit channel wider than 5 bits shows every bit (a 5-6-5 green keeps its sixth, a 10-bit
+// green its top 8); a narrower one is shown through 5 bits.
+TEST(BmpRead, SixteenBitChannelsWiderThanFiveBitsShowAllTheirBits) {
+    struct Case {
+        gfx::BitFields masks;
+        std::uint16_t pixel;
+        std::uint32_t shown;
+    };
+    const Case cases[] = {
+        {{0xF800, 0x07E0, 0x001F, 0}, 0x0100, 0x002000},  // green 8 of 63: 8 << 2 | 8 >> 4
+        {{0xF800, 0x07E0, 0x001F, 0}, 0x0020, 0x000400},  // green 1 of 63, lost through 5 bits
+        {{0xE000, 0x1FF8, 0x0007, 0}, 0x0AA8, 0x005500},  // 3-10-3: green 0x155, its top 8 bits
+        {{0xE000, 0x1FF8, 0x0007, 0}, 0x8000, 0x940000},  // 3-bit red 4: 5-bit 18, then 8-bit 0x94
+    };
+    for (const Case& c : cases) {
+        Windows w;
+        w.width = 1;
+        w.bpp = 16;
+        w.compression = 3;  // BI_BITFIELDS
+        w.masks = {c.masks.red, c.masks.green, c.masks.blue};
+        w.pixels = {std::uint8_t(c.pixel), std::uint8_t(c.pixel >> 8), 0, 0};
+        EXPECT_EQ(read(windows_bmp(w)).pixel_color(0, 0), gfx::TColor::from_rgb(c.shown)) << std::hex << c.pixel;
+    }
 }
 
 TEST(BmpRead, MasksInsideAV3HeaderWithAlpha) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,13 +24,18 @@ namespace {
 
 const fs::path kDrawCases = fs::path(TEST_DATA_DIR) / "draw";
 
-// Drawings whose very tall and narrow ellipses leave the rows above their cut-short middle column
-// filled, in the references, with spans that nothing in the script explains (apparently left over
-// from earlier drawing); they are run and their difference is printed, not asserted. Every pixel
-// they differ in lies in such a row.
-const std::set<std::string> kTallEllipseCases = {
-    "ellipse-thin", "random-016", "random-022", "random-028", "random-033", "random-037", "random-038",
-    "random-047",   "random-098", "random-137", "random-145", "random-149"};
+// Pixels where a reference shows what nothing in its script draws: the drawing differs from the
+// reference at exactly these pixels and matches it everywhere else.
+struct KnownDifference {
+    std::string name;
+    std::set<std::pair<int, int>> pixels;  // x, y
+    std::string reason;
+};
+const std::vector<KnownDifference> kKnownDifferences = {
+    {"ellipse-narrow-pen-3", {{234, 8}, {232, 9}, {233, 9}, {234, 9}},
+     "fill above the 5-wide ellipse 233 8 238 159, two rows over its outline and one pixel left of its "
+     "box: a stray span of the re-creation"},
+};
 
 TBitmap read_bmp_file(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -58,37 +62,22 @@ fs::path scratch_folder(const std::string& name) {
     return folder;
 }
 
-// Pixels whose colour differs, or -1 when the size or depth differs; rows in `skip` not compared.
-long count_differences(const TBitmap& a, const TBitmap& b, const std::set<std::int64_t>& skip = {}) {
-    if (a.width() != b.width() || a.height() != b.height() || a.bits_per_pixel() != b.bits_per_pixel()) return -1;
-    long differ = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        if (skip.count(y)) continue;
-        for (int x = 0; x < a.width(); ++x) differ += !(a.pixel_color(x, y) == b.pixel_color(x, y));
-    }
+// The pixels whose colour differs; none when the size or depth differs, which `same_format` tells.
+std::set<std::pair<int, int>> differing_pixels(const TBitmap& a, const TBitmap& b, bool& same_format) {
+    std::set<std::pair<int, int>> differ;
+    same_format = a.width() == b.width() && a.height() == b.height() && a.bits_per_pixel() == b.bits_per_pixel();
+    if (!same_format) return differ;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!(a.pixel_color(x, y) == b.pixel_color(x, y))) differ.insert({x, y});
     return differ;
 }
 
-// The rows of the script's ellipses that their traces never reach: those above the point where a
-// tall, narrow one meets its middle column, and the mirrored rows below.
-std::set<std::int64_t> unreached_ellipse_rows(const fs::path& script) {
-    std::set<std::int64_t> rows;
-    std::ifstream in(script);
-    std::string command;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::int64_t x1, y1, x2, y2;
-        if (!(words >> command) || command != "ellipse" || !(words >> x1 >> y1 >> x2 >> y2)) continue;
-        if (x1 == x2 || y1 == y2) continue;
-        const EllipseGrid g = ellipse_grid(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
-        if (g.A + g.B > (1 << 18)) continue;
-        const std::vector<Point64> q = trace_quarter(g);
-        for (std::int64_t Y = q.front().y + 2; Y <= g.B; Y += 2) {
-            rows.insert((g.cy2 - Y) / 2);
-            rows.insert((g.cy2 + Y) / 2);
-        }
-    }
-    return rows;
+// Pixels whose colour differs, or -1 when the size or depth differs.
+long count_differences(const TBitmap& a, const TBitmap& b) {
+    bool same_format = false;
+    const auto differ = differing_pixels(a, b, same_format);
+    return same_format ? long(differ.size()) : -1;
 }
 
 class ReferenceDrawing : public testing::TestWithParam<std::string> {};
@@ -97,14 +86,14 @@ TEST_P(ReferenceDrawing, SavedBitmapHasThePlatformsPixels) {
     const std::string name = GetParam();
     const fs::path out = scratch_folder(name);
     tools::run_draw_script(kDrawCases / (name + ".txt"), out);
-    const long differ = count_differences(read_bmp_file(out / (name + ".bmp")), read_bmp_file(kDrawCases / (name + ".bmp")));
-    if (kTallEllipseCases.count(name)) {
-        std::printf("%s: %ld pixels differ (tall ellipse tracing)\n", name.c_str(), differ);
-        const std::set<std::int64_t> cut = unreached_ellipse_rows(kDrawCases / (name + ".txt"));
-        EXPECT_EQ(count_differences(read_bmp_file(out / (name + ".bmp")), read_bmp_file(kDrawCases / (name + ".bmp")), cut), 0);
-        return;
-    }
-    EXPECT_EQ(differ, 0);
+    bool same_format = false;
+    const auto differ =
+        differing_pixels(read_bmp_file(out / (name + ".bmp")), read_bmp_file(kDrawCases / (name + ".bmp")), same_format);
+    ASSERT_TRUE(same_format);
+    std::set<std::pair<int, int>> known;
+    for (const KnownDifference& k : kKnownDifferences)
+        if (k.name == name) known = k.pixels;
+    EXPECT_EQ(differ, known) << differ.size() << " pixels differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, ReferenceDrawing, testing::ValuesIn(case_names(false)),

@@ -160,10 +160,18 @@ TEST(ReadIcon, PngWithAlphaKeepsStraightAlpha) {
     EXPECT_EQ(icon.shown.at(1, 0), 0xFF102030u);
 }
 
-TEST(ReadIcon, PngWithoutAlphaShowsRedAndBlueExchanged) {
-    const auto png = ico_test::png_stream(1, 1, {0xFF, 0x80, 0x00}, false);
-    const gfx::TIcon icon = gfx::read_icon(gfx::MemorySource(icon_file({Image{1, 1, 24, png}})));
-    EXPECT_EQ(icon.shown.at(0, 0), 0xFF0080FFu);
+// PNG colour types 2 (truecolour) and 3 (palette) carry no alpha: opaque, red first as stored.
+TEST(ReadIcon, PngWithoutAlphaKeepsItsOwnColours) {
+    const std::vector<std::uint8_t> streams[] = {
+        ico_test::png_stream(2, 1, {0xFF, 0x80, 0x00, 0x10, 0x20, 0x30}, false),
+        ico_test::png_palette_stream(2, 1, {1, 0}, {0x10, 0x20, 0x30, 0xFF, 0x80, 0x00}),
+    };
+    for (const auto& png : streams) {
+        ASSERT_TRUE(png.size() > 25 && (png[25] == 2 || png[25] == 3));  // IHDR colour type
+        const gfx::TIcon icon = gfx::read_icon(gfx::MemorySource(icon_file({Image{2, 1, 24, png}})));
+        EXPECT_EQ(icon.shown.at(0, 0), 0xFFFF8000u) << "colour type " << int(png[25]);
+        EXPECT_EQ(icon.shown.at(1, 0), 0xFF102030u) << "colour type " << int(png[25]);
+    }
 }
 
 TEST(ReadIcon, ShowsTheImageNearestTheStandardSize) {

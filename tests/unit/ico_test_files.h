@@ -70,4 +70,23 @@ inline std::vector<std::uint8_t> png_stream(int width, int height, const std::ve
     return out;
 }
 
+// A PNG stream of colour type 3: one index a pixel into `palette` (R, G, B per entry).
+inline std::vector<std::uint8_t> png_palette_stream(int width, int height, const std::vector<std::uint8_t>& indices,
+                                                    const std::vector<std::uint8_t>& palette) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = std::uint32_t(width);
+    image.height = std::uint32_t(height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = std::uint32_t(palette.size() / 3);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, indices.data(), 0, palette.data()))
+        throw std::runtime_error("png size");
+    std::vector<std::uint8_t> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, indices.data(), 0, palette.data()))
+        throw std::runtime_error("png write");
+    out.resize(size);
+    return out;
+}
+
 }  // namespace ico_test

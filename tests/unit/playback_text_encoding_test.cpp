@@ -30,7 +30,7 @@ TEST(PlaybackTextEncoding, BytesDecodeInTheCodePageOfTheCharacterSet) {
         {"Cyrillic", "\xC0\xFF", 204, u"\u0410\u044F", {1, 1}},
         {"Central European", "\x8A", 238, u"\u0160", {1}},
         {"Western", "\x80", 0, u"\u20AC", {1}},
-        {"Symbol shows its Western characters", "\xB1", 2, u"\u00B1", {1}},
+        {"SYMBOL_CHARSET bytes decode as Western ones", "\x80\xB1", 2, u"\u20AC\u00B1", {1, 1}},
     };
     for (const Case& c : cases) {
         std::vector<int> counts;
@@ -38,6 +38,14 @@ TEST(PlaybackTextEncoding, BytesDecodeInTheCodePageOfTheCharacterSet) {
         EXPECT_EQ(text, QString::fromStdU16String(c.expected)) << c.name;
         EXPECT_EQ(counts, c.byte_counts) << c.name;
     }
+}
+
+// A symbol font's code comes back from the text as decoded, or from wide text.
+TEST(PlaybackTextEncoding, SymbolFontCodesComeBackFromTheText) {
+    EXPECT_EQ(playback::font_code_of(QChar(0x20AC), 2), 0x80);    // byte 80 decoded as Windows-1252
+    EXPECT_EQ(playback::font_code_of(QChar(0x0410), 204), 0xC0);  // byte C0 decoded as Cyrillic
+    EXPECT_EQ(playback::font_code_of(QChar(0xF061), 0), 0x61);    // wide text at F000 + code
+    EXPECT_EQ(playback::font_code_of(QChar(0x03B1), 0), -1);      // a character that is no code
 }
 
 TEST(PlaybackTextEncoding, AdvancesOfBothBytesOfACharacterAreSummed) {
