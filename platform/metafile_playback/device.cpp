@@ -22,9 +22,6 @@ constexpr double kLoEnglishMm = kMmPerInch / 100;
 constexpr double kHiEnglishMm = kMmPerInch / 1000;
 constexpr double kTwipMm = kMmPerInch / 1440;
 
-// Coordinates beyond this many output pixels are clamped before they reach the rasteriser, which
-// otherwise spends its time on what cannot be seen.
-constexpr double kFarAway = 1 << 22;
 // Elements an open path may gather (a figure's points and curve controls); a path growing past
 // this fails the picture as a failed allocation would.
 constexpr int kMostPathElements = 1 << 22;
@@ -37,25 +34,7 @@ constexpr std::uint8_t PT_LINETO = 0x02;
 constexpr std::uint8_t PT_BEZIERTO = 0x04;
 constexpr std::uint8_t PT_MOVETO = 0x06;
 
-// The dash patterns of cosmetic pens in pixels, and of geometric pens in pen widths.
-const QList<qreal> kCosmeticDash = {18, 6};
-const QList<qreal> kCosmeticDot = {3, 3};
-const QList<qreal> kCosmeticDashDot = {9, 6, 3, 6};
-const QList<qreal> kCosmeticDashDotDot = {9, 3, 3, 3, 3, 3};
-const QList<qreal> kGeometricDash = {3, 1};
-const QList<qreal> kGeometricDot = {1, 1};
-const QList<qreal> kGeometricDashDot = {3, 1, 1, 1};
-const QList<qreal> kGeometricDashDotDot = {3, 1, 1, 1, 1, 1};
-
 double vector_length(QPointF v) { return std::hypot(v.x(), v.y()); }
-
-// A figure's points land on whole device pixels before it is filled or stroked: a point of an
-// output position (which carries the sample offset) moved to the nearest pixel corner.
-double nearest_corner(double v) {
-    if (!std::isfinite(v) || std::abs(v) > kFarAway) return v;
-    return std::floor(v - kSampleOffset + 0.5) + kSampleOffset;
-}
-QPointF on_pixel_grid(QPointF p) { return QPointF(nearest_corner(p.x()), nearest_corner(p.y())); }
 
 // Angle of a point seen from a centre, in Qt's arc convention (degrees, counter-clockwise with y
 // pointing down as on screen).
@@ -80,72 +59,6 @@ void append_elements(QPainterPath& to, const QPainterPath& from) {
 }
 
 bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
-
-// Strokes a path. Qt draws a one-pixel line over the pixels from its lower to its higher end,
-// leaving out the higher end whichever way the line runs; Windows draws from the start and leaves
-// out the end. A solid one-pixel line running left or up is therefore moved one pixel back along
-// itself (its main coordinate up by one), one segment at a time.
-// Appends the pixels of a one-pixel line from a to b, b left out, as runs along its main
-// direction, only those in the columns (rows for a steep line) of `visible`. Each step along the
-// main direction takes the pixel nearest the line across it, the lower one where the line passes
-// halfway between two.
-void line_runs(QPoint a, QPoint b, const QRect& visible, std::vector<QRect>& runs) {
-    const std::int64_t dx = std::int64_t(b.x()) - a.x(), dy = std::int64_t(b.y()) - a.y();
-    const bool x_major = std::abs(dx) >= std::abs(dy);
-    const std::int64_t n = x_major ? std::abs(dx) : std::abs(dy);
-    if (n == 0) return;
-    const std::int64_t along = x_major ? a.x() : a.y();
-    const std::int64_t across = x_major ? a.y() : a.x();
-    const std::int64_t step = (x_major ? dx : dy) > 0 ? 1 : -1;
-    const std::int64_t slope = x_major ? dy : dx;
-    // round(i * slope / n) with halves going down: -floor((n - 2 i slope) / 2n)
-    auto offset_across = [&](std::int64_t i) {
-        const std::int64_t num = n - 2 * i * slope, den = 2 * n;
-        std::int64_t q = num / den;
-        if (num % den != 0 && num < 0) --q;
-        return -q;
-    };
-    auto add = [&](std::int64_t from, std::int64_t to, std::int64_t off) {  // steps [from, to)
-        const std::int64_t p0 = along + step * from, p1 = along + step * (to - 1);
-        const int lo = int(std::min(p0, p1)), hi = int(std::max(p0, p1)), c = int(across + off);
-        runs.push_back(x_major ? QRect(QPoint(lo, c), QPoint(hi, c)) : QRect(QPoint(c, lo), QPoint(c, hi)));
-    };
-    // The steps whose pixels lie within the visible range along the main direction.
-    const std::int64_t lo_along = x_major ? visible.left() : visible.top();
-    const std::int64_t hi_along = x_major ? visible.right() : visible.bottom();
-    const std::int64_t first = std::max<std::int64_t>(0, step > 0 ? lo_along - along : along - hi_along);
-    const std::int64_t end = std::min<std::int64_t>(n, (step > 0 ? hi_along - along : along - lo_along) + 1);
-    if (first >= end) return;
-    std::int64_t start = first, off = offset_across(first);
-    for (std::int64_t i = first + 1; i < end; ++i) {
-        const std::int64_t next = offset_across(i);
-        if (next == off) continue;
-        add(start, i, off);
-        start = i;
-        off = next;
-    }
-    add(start, end, off);
-}
-
-// Strokes a path. Solid one-pixel lines are drawn pixel by pixel as Windows draws them, from the
-// start pixel to the one before the end whichever way they run (Qt's own leave out their higher
-// end, and take other pixels where a line passes between two).
-// `visible`: the pixels the painter can reach, in the path's coordinates.
-void draw_stroke(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRect& visible) {
-    if (pen.widthF() != 0 || pen.style() != Qt::SolidLine) {
-        painter.strokePath(path, pen);
-        return;
-    }
-    auto pixel = [](QPointF p) {
-        auto whole = [](double v) { return int(std::lround(std::clamp(v - kSampleOffset, -kFarAway, kFarAway))); };
-        return QPoint(whole(p.x()), whole(p.y()));
-    };
-    std::vector<QRect> runs;
-    for (const QPolygonF& line : path.toSubpathPolygons())
-        for (qsizetype i = 0; i + 1 < line.size(); ++i)
-            line_runs(pixel(line[i]), pixel(line[i + 1]), visible, runs);
-    for (const QRect& r : runs) painter.fillRect(r, pen.color());
-}
 
 }  // namespace
 
@@ -264,61 +177,6 @@ QPolygonF Device::to_output(const QPolygonF& logical) {
 }
 
 // --- pens, brushes, clipping ---
-
-QPen Device::output_pen() {
-    const LogPen& lp = state_.pen;
-    const std::uint32_t style = lp.style & PS_STYLE_MASK;
-    if (style == PS_NULL) return Qt::NoPen;
-    // The width is measured between the pixels the pen's two ends land on, as a vector from the
-    // logical origin is transformed.
-    const QTransform& m = logical_to_output();
-    const QPointF from = on_pixel_grid(m.map(QPointF(0, 0)));
-    const QPointF to = on_pixel_grid(m.map(QPointF(lp.width, 0)));
-    const double width = vector_length(to - from);
-    // A pen one pixel wide draws the same one-pixel lines as the thinnest pen.
-    const bool thin = width < 1.5;
-    QPen pen(lp.color, thin ? 0 : std::min(width, kFarAway));
-    pen.setCosmetic(true);
-    if (!thin) {
-        switch (lp.style & PS_ENDCAP_MASK) {
-        case PS_ENDCAP_SQUARE: pen.setCapStyle(Qt::SquareCap); break;
-        case PS_ENDCAP_FLAT: pen.setCapStyle(Qt::FlatCap); break;
-        default: pen.setCapStyle(Qt::RoundCap); break;
-        }
-        switch (lp.style & PS_JOIN_MASK) {
-        case PS_JOIN_BEVEL: pen.setJoinStyle(Qt::BevelJoin); break;
-        case PS_JOIN_MITER:
-            pen.setJoinStyle(Qt::MiterJoin);
-            pen.setMiterLimit(state_.miter_limit);
-            break;
-        default: pen.setJoinStyle(Qt::RoundJoin); break;
-        }
-    } else {
-        pen.setCapStyle(Qt::FlatCap);
-    }
-    // A pen made by CreatePen wider than a pixel draws solid whatever its style.
-    const bool dashed = lp.geometric() || thin;
-    if (dashed) {
-        const bool g = lp.geometric() && !thin;
-        switch (style) {
-        case PS_DASH: pen.setDashPattern(g ? kGeometricDash : kCosmeticDash); break;
-        case PS_DOT:
-        case PS_ALTERNATE: pen.setDashPattern(g ? kGeometricDot : kCosmeticDot); break;
-        case PS_DASHDOT: pen.setDashPattern(g ? kGeometricDashDot : kCosmeticDashDot); break;
-        case PS_DASHDOTDOT: pen.setDashPattern(g ? kGeometricDashDotDot : kCosmeticDashDotDot); break;
-        case PS_USERSTYLE:
-            if (!lp.dashes.empty() && lp.dashes.size() % 2 == 0) {
-                QList<qreal> pattern;
-                const double unit = g ? lp.width : 1;
-                for (double d : lp.dashes) pattern.append(std::max(0.1, d / (unit > 0 ? unit : 1)));
-                pen.setDashPattern(pattern);
-            }
-            break;
-        default: break;
-        }
-    }
-    return pen;
-}
 
 QBrush Device::output_brush(const LogBrush& b) {
     switch (b.style) {
@@ -476,8 +334,7 @@ void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
     apply_clip();
     if (fill && state_.brush.style != BS_NULL) painter_.fillPath(output, output_brush(state_.brush));
     if (stroke) {
-        const QPen pen = output_pen();
-        if (pen.style() != Qt::NoPen) draw_stroke(painter_, output, pen, target_.rect());
+        stroke_figure(painter_, output, target_.rect());
     }
 }
 
@@ -500,7 +357,7 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
             if (as_fill)
                 lp.fillPath(output, output_brush(state_.brush));
             else
-                draw_stroke(lp, output, pen, area);
+                stroke_figure(lp, output, area);
         }
         combine_pattern_layer(target_, area, layer, code);
     };
@@ -657,6 +514,7 @@ void Device::poly_draw(const QPolygonF& points, std::span<const std::uint8_t> ty
 
 QRectF Device::figure_box(const QRectF& box) {
     const QRectF r = box.normalized();
+    if (const auto inside = inside_frame(r)) return *inside;
     const QTransform& m = logical_to_output();
     if (state_.graphics_mode != GM_COMPATIBLE || m.m12() != 0 || m.m21() != 0) return r;
     // In the compatible graphics mode a figure's right and bottom edges are not drawn, unless its

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,17 @@ namespace playback {
 // further right and down so that the two agree; clipping regions (whole pixels) and text are
 // placed without it.
 inline constexpr double kSampleOffset = 0.5 - 1.0 / 64;
+// Coordinates beyond this many output pixels are clamped before they reach the rasteriser, which
+// otherwise spends its time on what cannot be seen.
+inline constexpr double kFarAway = 1 << 22;
+
+// A figure's points land on whole device pixels before it is filled or stroked: a point of an
+// output position (which carries the sample offset) moved to the nearest pixel corner.
+inline double nearest_corner(double v) {
+    if (!std::isfinite(v) || std::abs(v) > kFarAway) return v;
+    return std::floor(v - kSampleOffset + 0.5) + kSampleOffset;
+}
+inline QPointF on_pixel_grid(QPointF p) { return QPointF(nearest_corner(p.x()), nearest_corner(p.y())); }
 
 enum RegionMode : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 
@@ -153,7 +165,17 @@ private:
     void shape(const QPainterPath& output, bool fill, bool stroke);
     void draw(const QPainterPath& output, bool fill, bool stroke);
     void draw_with_rop2(const QPainterPath& output, bool fill, bool stroke);
+    // The pen as drawn on the output: width in output pixels (0: one-pixel lines), caps, joins and
+    // dash pattern.
     QPen output_pen();
+    // Strokes a path (output pixels) with the pen; `visible`: the pixels `painter` can reach, in
+    // the path's coordinates.
+    void stroke_figure(QPainter& painter, const QPainterPath& output, const QRect& visible);
+    void stroke_pixels(QPainter& painter, const QPainterPath& output, const QRect& visible);
+    QPainterPath wide_stroke_outline(const QPainterPath& output, const QPen& pen);
+    // A figure's box (logical units) shrunk so that an inside-frame pen wider than a pixel strokes
+    // within it; none for any other pen.
+    std::optional<QRectF> inside_frame(const QRectF& box);
     QBrush output_brush(const LogBrush& brush);
     double output_scale_x();
     void apply_clip();

@@ -123,6 +123,10 @@ constexpr std::uint64_t kRegionHeaderSize = 32;
 constexpr std::uint64_t kRegionRectSize = 16;
 // An object index beyond this is not kept (no writer makes that many handles).
 constexpr std::uint32_t kLargestObjectIndex = 1u << 20;
+// ExtCreatePen takes at most 16 style entries.
+constexpr std::uint64_t kMostStyleEntries = 16;
+// A pen's pattern brush larger than this on a side is painted in the pen's colour instead.
+constexpr int kLargestPenPattern = 1024;
 
 QRectF rectl(const RecordView& r, std::uint64_t at) {
     return QRectF(QPointF(r.i32(at), r.i32(at + 4)), QPointF(r.i32(at + 8), r.i32(at + 12)));
@@ -264,9 +268,40 @@ void EmfPlayer::create_font(const RecordView& r) {
 }
 
 void EmfPlayer::create_ext_pen(const RecordView& r) {
-    // The platform's player makes no pen of this record: selecting its slot leaves the pen
-    // that was selected before, so outlines come out in that pen (the stock black one, or none).
-    remove(r.u32(8));
+    // EMR_EXTCREATEPEN: ihPen, offBmi, cbBmi, offBits, cbBits, then a LogPenEx: PenStyle, Width,
+    // BrushStyle, ColorRef, BrushHatch, NumStyleEntries and the style entries.
+    const std::uint32_t index = r.u32(8);
+    LogPen p;
+    p.style = r.u32(28);
+    p.color = colorref(r.u32(40));
+    p.brush.style = r.u32(36);
+    p.brush.color = p.color;
+    p.brush.hatch = r.u32(44);
+    if (p.geometric()) p.width = r.u32(32);  // a cosmetic pen is one pixel wide whatever it records
+    if ((p.style & PS_STYLE_MASK) == PS_USERSTYLE) {
+        const std::uint64_t entries =
+            std::min<std::uint64_t>({r.u32(48), kMostStyleEntries, r.size() > 52 ? (r.size() - 52) / 4 : 0});
+        for (std::uint64_t i = 0; i < entries; ++i) p.dashes.push_back(r.u32(52 + 4 * i));
+    }
+    switch (p.brush.style) {
+    case BS_NULL: p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL; break;
+    case BS_HATCHED: break;
+    case BS_PATTERN:
+    case BS_DIBPATTERN:
+    case BS_DIBPATTERNPT: {
+        const DibImage dib = dib_image(r.bytes(), r.u32(12), r.u32(16), r.u32(20), r.u32(24));
+        const bool fits = dib.image.width() <= kLargestPenPattern && dib.image.height() <= kLargestPenPattern;
+        if (dib.image.isNull() || !fits) {
+            p.brush.style = BS_SOLID;
+        } else {
+            p.brush.style = BS_DIBPATTERNPT;
+            p.brush.pattern = dib.image;
+        }
+        break;
+    }
+    default: p.brush.style = BS_SOLID; break;
+    }
+    store(index, std::move(p));
 }
 
 void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {

@@ -12,8 +12,9 @@ LogFont default_font() {
 }
 
 std::uint64_t held_bytes(const GdiObject& object) {
-    const auto* brush = std::get_if<LogBrush>(&object);
-    return brush ? std::uint64_t(brush->pattern.sizeInBytes()) : 0;
+    if (const auto* brush = std::get_if<LogBrush>(&object)) return std::uint64_t(brush->pattern.sizeInBytes());
+    if (const auto* pen = std::get_if<LogPen>(&object)) return std::uint64_t(pen->brush.pattern.sizeInBytes());
+    return 0;
 }
 
 GdiObject stock_object(std::uint32_t index) {

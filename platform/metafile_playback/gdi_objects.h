@@ -33,14 +33,6 @@ enum PenStyle : std::uint32_t {
     PS_GEOMETRIC = 0x10000,
 };
 
-struct LogPen {
-    std::uint32_t style = PS_SOLID;
-    double width = 0;  // logical units; 0 is one device pixel
-    QColor color = Qt::black;
-    std::vector<double> dashes;  // PS_USERSTYLE, logical units
-    bool geometric() const { return (style & PS_GEOMETRIC) != 0; }
-};
-
 enum BrushStyle : std::uint32_t {
     BS_SOLID = 0,
     BS_NULL = 1,
@@ -56,6 +48,19 @@ struct LogBrush {
     std::uint32_t hatch = 0;
     QImage pattern;             // BS_PATTERN / BS_DIBPATTERN
     bool monochrome = false;    // a 1-bit pattern: drawn in the text and background colours
+};
+
+struct LogPen {
+    std::uint32_t style = PS_SOLID;
+    double width = 0;  // logical units; 0 is one device pixel
+    QColor color = Qt::black;
+    // PS_USERSTYLE dash and gap lengths: logical units for a geometric pen, style units (three
+    // pixels each on a display) for a cosmetic one.
+    std::vector<double> dashes;
+    // What a geometric pen's strokes are painted with; solid in `color` unless it is hatched or a
+    // pattern.
+    LogBrush brush;
+    bool geometric() const { return (style & PS_GEOMETRIC) != 0; }
 };
 
 struct LogFont {

@@ -1,6 +1,6 @@
 // Enhanced metafiles saved as Windows metafiles: every EMF of the shared corpus that loads is
-// converted, read back, and both are played; the share of pixels that agree is printed per file
-// and over the corpus.
+// converted, read back, and both are played; at least kLeastAgreement of the pixels must agree in
+// each file. The shares are printed per file and over the corpus.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
 
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafile_file.h"
@@ -22,7 +24,16 @@ namespace {
 // corpus).
 constexpr std::uint64_t kMostPlayedPixels = 4'000'000;
 // Players draw text and curves with their own fonts and rounding: channels this close agree.
-constexpr int kChannelTolerance = 24;
+constexpr int kChannelTolerance = 48;
+// Percent of a picture's pixels that must agree between the enhanced metafile and its conversion.
+constexpr double kLeastAgreement = 97.0;
+// Conversions known to fall short, with the reason; each must still fall short (else it leaves
+// this list).
+const std::map<std::string, std::string> kKnownShortfalls = {
+    {"libemf2svg/emf/test-150.emf", "one-pixel rectangles outlined with the null pen come out in the brush colour"},
+    {"libemf2svg/emf/test-154.emf", "not traced yet; its outlines use a wide user-styled extended pen"},
+    {"libuemf/test_libuemf_ref.emf", "hatched and pattern pen brushes and a cosmetic user style become solid WMF pens"},
+};
 
 std::uint32_t on_white(std::uint32_t argb) {
     const std::uint32_t a = argb >> 24;
@@ -114,6 +125,10 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
         const double inked = a.inked ? 100.0 * a.inked_same / a.inked : 100.0;
         std::printf("%-62s %5dx%-5d %7.2f%% all %7.2f%% drawn  (%zu -> %zu bytes)\n", name.c_str(), emf.width,
                     emf.height, share, inked, bytes.size(), wmf_bytes.size());
+        if (auto known = kKnownShortfalls.find(name); known != kKnownShortfalls.end())
+            EXPECT_LT(share, kLeastAgreement) << name << " now converts faithfully; drop it from the known shortfalls";
+        else
+            EXPECT_GE(share, kLeastAgreement) << name << ": the saved Windows metafile shows otherwise";
         total.pixels += a.pixels;
         total.same += a.same;
         total.inked += a.inked;

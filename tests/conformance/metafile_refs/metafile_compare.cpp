@@ -2,11 +2,13 @@
 // which the platform made a reference drawing (ref/results.tsv "ok"), and compares the picture as
 // shown on white with that drawing. A pixel matches when no colour channel differs by more than
 // kChannelTolerance: the references carry the platform's font rendering and anti-aliasing, which
-// no other renderer reproduces exactly. Prints (and with --table writes) a Markdown table of the
-// share of matching pixels per file; exits 1 when a file falls below its threshold
-// (--thresholds: "path<TAB>percent" lines; other files need kDefaultThreshold).
+// no other renderer reproduces exactly. A file whose share falls below kGoal disagrees with its
+// reference. The small pen pictures of --pens DIR (NAME.emf beside ref/NAME.emf.bmp) are compared
+// too: one-pixel cosmetic pens pixel for pixel, others by the share of inked pixels that match.
+// Prints (and with --table writes) a Markdown table; exits 1 when a file disagrees and is not in
+// the --known list ("path<TAB>reason" lines), or is in it and no longer disagrees.
 //
-//   metafile_compare [--thresholds FILE] [--table FILE] [--images DIR] [--only TEXT]
+//   metafile_compare [--known FILE] [--pens DIR] [--table FILE] [--images DIR] [--only TEXT]
 //   metafile_compare --render IN OUT.png     (one file, shown on white)
 
 #include <QGuiApplication>
@@ -30,7 +32,7 @@
 namespace {
 
 constexpr int kChannelTolerance = 48;
-constexpr double kDefaultThreshold = 95.0;
+constexpr double kGoal = 95.0;
 
 const std::filesystem::path kCorpus = std::filesystem::path(SHARED_DIR) / "corpus";
 
@@ -60,17 +62,17 @@ std::filesystem::path reference_of(const std::string& path) {
     return {};
 }
 
-std::map<std::string, double> read_thresholds(const std::string& file) {
-    std::map<std::string, double> t;
-    if (file.empty()) return t;
+std::map<std::string, std::string> read_known(const std::string& file) {
+    std::map<std::string, std::string> known;
+    if (file.empty()) return known;
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         const auto f = split(line);
-        if (f.size() >= 2) t[f[0]] = std::stod(f[1]);
+        if (f.size() >= 2) known[f[0]] = f[1];
     }
-    return t;
+    return known;
 }
 
 // The shown picture composed on white.
@@ -95,21 +97,71 @@ struct Row {
     std::string path;
     std::string size;
     double match = 0;
-    double threshold = kDefaultThreshold;
     double load_ms = 0;
     std::string note;
-    bool pass = false;
+    bool differs = true;
+    std::string known;  // the listed reason, if the file is a known disagreement
 };
+
+
+bool white(std::uint32_t rgb) { return (rgb & 0xFFFFFF) == 0xFFFFFF; }
+
+// A pen picture against its reference: one-pixel cosmetic pens must match pixel for pixel (the
+// share is of all pixels, and any difference disagrees); wider pens by the share of the pixels
+// either drawing inks that match, since the platform's edges of thick strokes are its own.
+Row compare_pen_picture(const std::filesystem::path& file, const std::filesystem::path& ref_path) {
+    Row row;
+    const std::string name = file.filename().string();
+    row.path = "pens/" + name;
+    const bool cosmetic = name.find("cosmetic") != std::string::npos;
+    gfx::RgbaImage ours;
+    try {
+        const gfx::TPicture picture = picture_files::load_picture(file.string());
+        if (!picture.metafile() || !picture.metafile()->shown) {
+            row.note = "not a metafile";
+            return row;
+        }
+        ours = *picture.metafile()->shown;
+    } catch (const gfx::EditorError& e) {
+        row.note = std::string("does not open: ") + e.what();
+        return row;
+    }
+    const QImage ref = QImage(QString::fromStdString(ref_path.string())).convertToFormat(QImage::Format_RGB32);
+    row.size = std::to_string(ours.width) + "x" + std::to_string(ours.height);
+    if (ref.width() != ours.width || ref.height() != ours.height) {
+        row.note = "reference is " + std::to_string(ref.width()) + "x" + std::to_string(ref.height());
+        return row;
+    }
+    std::uint64_t counted = 0, matching = 0;
+    for (int y = 0; y < ref.height(); ++y) {
+        const auto* r = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
+        for (int x = 0; x < ref.width(); ++x) {
+            const std::uint32_t o = on_white(ours.at(x, y)), e = r[x] & 0xFFFFFF;
+            if (cosmetic) {
+                ++counted;
+                matching += o == e;
+            } else if (!white(o) || !white(e)) {
+                ++counted;
+                matching += close(o, e);
+            }
+        }
+    }
+    row.match = counted ? 100.0 * double(matching) / double(counted) : 100.0;
+    row.differs = cosmetic ? matching != counted : row.match < kGoal;
+    row.note = cosmetic ? "cosmetic: every pixel" : "share of inked pixels";
+    return row;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QImageReader::setAllocationLimit(0);
-    std::string thresholds_file, table_file, images_dir, only;
+    std::string known_file, pens_dir, table_file, images_dir, only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--thresholds") thresholds_file = argv[i + 1];
+        if (a == "--known") known_file = argv[i + 1];
+        else if (a == "--pens") pens_dir = argv[i + 1];
         else if (a == "--table") table_file = argv[i + 1];
         else if (a == "--images") images_dir = argv[i + 1];
         else if (a == "--only") only = argv[i + 1];
@@ -128,7 +180,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const auto thresholds = read_thresholds(thresholds_file);
+    const auto known = read_known(known_file);
 
     std::vector<Row> rows;
     for (const std::string& path : corpus::loadable_metafiles(kCorpus)) {
@@ -137,7 +189,6 @@ int main(int argc, char** argv) {
         if (ref_path.empty()) continue;
         Row row;
         row.path = path;
-        if (auto t = thresholds.find(path); t != thresholds.end()) row.threshold = t->second;
 
         const auto started = std::chrono::steady_clock::now();
         std::optional<gfx::TPicture> picture;
@@ -179,7 +230,7 @@ int main(int argc, char** argv) {
         }
         const double all = double(std::max(ref.width(), ours.width)) * std::max(ref.height(), ours.height);
         row.match = all > 0 ? 100.0 * double(matching) / all : 100.0;
-        row.pass = row.match >= row.threshold;
+        row.differs = row.match < kGoal;
         if (!images_dir.empty()) {
             std::string flat = path;
             std::replace(flat.begin(), flat.end(), '/', '_');
@@ -194,29 +245,52 @@ int main(int argc, char** argv) {
         rows.push_back(row);
     }
 
+    if (!pens_dir.empty()) {
+        std::vector<std::filesystem::path> pens;
+        for (const auto& e : std::filesystem::directory_iterator(pens_dir))
+            if (e.path().extension() == ".emf") pens.push_back(e.path());
+        std::sort(pens.begin(), pens.end());
+        for (const auto& file : pens) {
+            const std::string name = file.filename().string();
+            if (!only.empty() && name.find(only) == std::string::npos) continue;
+            rows.push_back(compare_pen_picture(file, file.parent_path() / "ref" / (name + ".bmp")));
+        }
+    }
+
     std::ostringstream table;
-    table << "| file | size | matching pixels | threshold | open ms | note |\n|---|---|---|---|---|---|\n";
+    table << "| file | size | matching pixels | open ms | note |\n|---|---|---|---|---|\n";
     int failed = 0;
     double sum = 0, worst = 100;
     std::size_t at_goal = 0;
-    for (const Row& r : rows) {
+    for (Row& r : rows) {
+        if (auto k = known.find(r.path); k != known.end()) r.known = k->second;
+        const bool unexpected = r.differs != !r.known.empty();
         char match[32];
         std::snprintf(match, sizeof match, "%.2f%%", r.match);
         char ms[32];
         std::snprintf(ms, sizeof ms, "%.1f", r.load_ms);
-        table << "| " << r.path << " | " << r.size << " | " << match << " | " << r.threshold << "% | " << ms << " | "
-              << (r.pass ? "" : "**below threshold** ") << r.note << " |\n";
-        failed += !r.pass;
+        std::string verdict;
+        if (r.differs && r.known.empty()) verdict = "**disagrees, not listed** ";
+        else if (!r.differs && !r.known.empty()) verdict = "**listed, but agrees now** ";
+        else if (r.differs) verdict = "known: " + r.known + " ";
+        table << "| " << r.path << " | " << r.size << " | " << match << " | " << ms << " | " << verdict << r.note
+              << " |\n";
+        failed += unexpected;
         sum += r.match;
         worst = std::min(worst, r.match);
-        at_goal += r.match >= kDefaultThreshold;
+        at_goal += !r.differs;
     }
+    for (const auto& [path, reason] : known)
+        if (std::none_of(rows.begin(), rows.end(), [&](const Row& r) { return r.path == path; }) && only.empty()) {
+            table << "| " << path << " | | | | **listed, but not compared** |\n";
+            ++failed;
+        }
     char summary[256];
     std::snprintf(summary, sizeof summary,
-                  "\n%zu files; mean %.2f%%, worst %.2f%%; %zu at or above %.0f%%; %d below their threshold "
+                  "\n%zu pictures; mean %.2f%%, worst %.2f%%; %zu agree with their reference; %d unexpected "
                   "(a pixel matches when no channel differs by more than %d)\n",
-                  rows.size(), rows.empty() ? 0.0 : sum / double(rows.size()), worst, at_goal, kDefaultThreshold,
-                  failed, kChannelTolerance);
+                  rows.size(), rows.empty() ? 0.0 : sum / double(rows.size()), worst, at_goal, failed,
+                  kChannelTolerance);
     table << summary;
     std::fputs(table.str().c_str(), stdout);
     if (!table_file.empty()) std::ofstream(table_file) << table.str();

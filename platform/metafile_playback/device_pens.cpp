@@ -1,0 +1,206 @@
+// Pens: how the selected pen strokes a figure. One-pixel pens (cosmetic pens, and pens whose width
+// comes to a pixel or less) are drawn pixel by pixel with their dash style; wider pens as the
+// outline of the stroke, filled with the pen's brush.
+
+#include <QPainterPathStroker>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/pixel_lines.h"
+
+namespace playback {
+namespace {
+
+// The dash patterns of geometric pens, in pen widths.
+const QList<qreal> kGeometricDash = {3, 1};
+const QList<qreal> kGeometricDot = {1, 1};
+const QList<qreal> kGeometricDashDot = {3, 1, 1, 1};
+const QList<qreal> kGeometricDashDotDot = {3, 1, 1, 1, 1, 1};
+// The styles of one-pixel pens in style units; a display's style unit is three pixels along the
+// line's main direction. PS_ALTERNATE sets every other pixel.
+const std::vector<std::int64_t> kCosmeticDash = {6, 2};
+const std::vector<std::int64_t> kCosmeticDot = {1, 1};
+const std::vector<std::int64_t> kCosmeticDashDot = {3, 2, 1, 2};
+const std::vector<std::int64_t> kCosmeticDashDotDot = {3, 1, 1, 1, 1, 1};
+constexpr std::int64_t kPixelsPerStyleUnit = 3;
+// A dash shorter than this share of the pen's width is drawn this long.
+constexpr double kShortestDash = 0.1;
+// A stroke's edges are moved this far up and left (a fraction of the rasteriser's 1/64 grid).
+constexpr double kEdgeNudge = 1.0 / 128;
+// Dashes a wide stroke may be cut into; a finer pattern is drawn solid.
+constexpr double kMostDashes = 100'000;
+
+double vector_length(QPointF v) { return std::hypot(v.x(), v.y()); }
+
+// A user style's entries as a whole number of dash-gap pairs: an odd list repeats once more, so
+// that dashes and gaps keep taking turns.
+std::vector<double> paired(const std::vector<double>& entries) {
+    std::vector<double> out = entries;
+    if (out.size() % 2) out.insert(out.end(), entries.begin(), entries.end());
+    return out;
+}
+
+// Whether a transform keeps angles and scales x and y alike (to within rounding of a picture's
+// frame to whole units): a round pen stays round under it.
+bool conformal(const QTransform& m) {
+    constexpr double kTolerance = 0.01;
+    const QPointF x(m.m11(), m.m12()), y(m.m21(), m.m22());
+    const double lx = vector_length(x), ly = vector_length(y);
+    const double dot = x.x() * y.x() + x.y() * y.y();
+    return std::abs(lx - ly) <= kTolerance * std::max(lx, ly) && std::abs(dot) <= kTolerance * lx * ly;
+}
+
+QPoint whole_pixel(QPointF p) {
+    auto whole = [](double v) { return int(std::lround(std::clamp(v - kSampleOffset, -kFarAway, kFarAway))); };
+    return QPoint(whole(p.x()), whole(p.y()));
+}
+
+}  // namespace
+
+QPen Device::output_pen() {
+    const LogPen& lp = state_.pen;
+    const std::uint32_t style = lp.style & PS_STYLE_MASK;
+    if (style == PS_NULL) return Qt::NoPen;
+    // The width is measured between the pixels the pen's two ends land on, as a vector from the
+    // logical origin is transformed. A geometric pen follows the mapping in both directions; its
+    // widest extent stands for it here.
+    const QTransform& m = logical_to_output();
+    const QPointF from = on_pixel_grid(m.map(QPointF(0, 0)));
+    double width = vector_length(on_pixel_grid(m.map(QPointF(lp.width, 0))) - from);
+    if (lp.geometric() && !conformal(m))
+        width = std::max(width, vector_length(on_pixel_grid(m.map(QPointF(0, lp.width))) - from));
+    // A pen one pixel wide draws the same one-pixel lines as the thinnest pen.
+    const bool thin = width < 1.5;
+    QPen pen(lp.color, thin ? 0 : std::min(width, kFarAway));
+    pen.setCosmetic(true);
+    if (!thin) {
+        switch (lp.style & PS_ENDCAP_MASK) {
+        case PS_ENDCAP_SQUARE: pen.setCapStyle(Qt::SquareCap); break;
+        case PS_ENDCAP_FLAT: pen.setCapStyle(Qt::FlatCap); break;
+        default: pen.setCapStyle(Qt::RoundCap); break;
+        }
+        switch (lp.style & PS_JOIN_MASK) {
+        case PS_JOIN_BEVEL: pen.setJoinStyle(Qt::BevelJoin); break;
+        case PS_JOIN_MITER:
+            // The platform's limit is the miter's length over the pen's width, past which the join
+            // is bevelled; Qt's is the distance from the join point in pen widths, half of that.
+            pen.setJoinStyle(Qt::SvgMiterJoin);
+            pen.setMiterLimit(state_.miter_limit / 2);
+            break;
+        default: pen.setJoinStyle(Qt::RoundJoin); break;
+        }
+    } else {
+        pen.setCapStyle(Qt::FlatCap);
+    }
+    // A pen made by CreatePen wider than a pixel draws solid whatever its style. One-pixel styled
+    // pens are drawn by stroke_pixels; the pattern here only marks them as dashed.
+    if (thin) {
+        if (style != PS_SOLID && style != PS_INSIDEFRAME) pen.setDashPattern({1, 1});
+    } else if (lp.geometric()) {
+        switch (style) {
+        case PS_DASH: pen.setDashPattern(kGeometricDash); break;
+        case PS_DOT:
+        case PS_ALTERNATE: pen.setDashPattern(kGeometricDot); break;
+        case PS_DASHDOT: pen.setDashPattern(kGeometricDashDot); break;
+        case PS_DASHDOTDOT: pen.setDashPattern(kGeometricDashDotDot); break;
+        case PS_USERSTYLE: {
+            double sum = 0;
+            QList<qreal> pattern;
+            for (double d : paired(lp.dashes)) {
+                pattern.append(std::max(kShortestDash, d / lp.width));
+                sum += d;
+            }
+            if (sum > 0) pen.setDashPattern(pattern);
+            break;
+        }
+        default: break;
+        }
+    }
+    return pen;
+}
+
+void Device::stroke_figure(QPainter& painter, const QPainterPath& output, const QRect& visible) {
+    const QPen pen = output_pen();
+    if (pen.style() == Qt::NoPen) return;
+    if (pen.widthF() == 0) {
+        stroke_pixels(painter, output, visible);
+        return;
+    }
+    const LogPen& lp = state_.pen;
+    QPainterPath outline = wide_stroke_outline(output, pen);
+    if (pen.style() != Qt::SolidLine && state_.bk_mode == OPAQUE) {
+        // The background colour fills the gaps between the dashes, as for any pen that is not solid.
+        QPen solid = pen;
+        solid.setStyle(Qt::SolidLine);
+        painter.fillPath(wide_stroke_outline(output, solid), state_.bk_color);
+    }
+    const bool patterned = lp.brush.style == BS_HATCHED || lp.brush.style == BS_DIBPATTERNPT;
+    painter.fillPath(outline, patterned ? output_brush(lp.brush) : QBrush(lp.color));
+}
+
+QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen& pen) {
+    const LogPen& lp = state_.pen;
+    const QTransform& m = logical_to_output();
+    // Under a mapping that scales x and y unequally a geometric pen's width follows the mapping:
+    // the figure is stroked in logical units and the outline mapped.
+    const bool logical = lp.geometric() && !conformal(m) && m.isInvertible() && lp.width > 0;
+    const double width = logical ? lp.width : pen.widthF();
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(pen.capStyle());
+    stroker.setJoinStyle(pen.joinStyle());
+    stroker.setMiterLimit(pen.miterLimit());
+    const QPainterPath path = logical ? m.inverted().map(output) : output;
+    if (logical) stroker.setCurveThreshold(0.25 * width / pen.widthF());
+    if (pen.style() != Qt::SolidLine) {
+        const QList<qreal> pattern = pen.dashPattern();
+        double period = 0;
+        for (qreal d : pattern) period += d * width;
+        if (period > 0 && path.length() / period < kMostDashes) stroker.setDashPattern(pattern);
+    }
+    // The platform centres a stroke of odd width on the pixels its points name and one of even
+    // width on their corners, so that its edges fall between pixels either way; an edge exactly on
+    // a sample goes to the pixel before it.
+    const double odd = std::lround(pen.widthF()) % 2 ? 0.5 : 0;
+    const double shift = (logical ? 0 : odd) - kEdgeNudge;
+    const QPainterPath outline = stroker.createStroke(path);
+    return (logical ? m.map(outline) : outline).translated(shift, shift);
+}
+
+std::optional<QRectF> Device::inside_frame(const QRectF& box) {
+    const LogPen& lp = state_.pen;
+    if ((lp.style & PS_STYLE_MASK) != PS_INSIDEFRAME || output_pen().widthF() == 0) return std::nullopt;
+    const double inset_x = std::min(lp.width / 2, box.width() / 2);
+    const double inset_y = std::min(lp.width / 2, box.height() / 2);
+    return box.adjusted(inset_x, inset_y, -inset_x, -inset_y);
+}
+
+void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const QRect& visible) {
+    const LogPen& lp = state_.pen;
+    PixelStyle style;
+    switch (lp.style & PS_STYLE_MASK) {
+    case PS_DASH: style = kCosmeticDash; break;
+    case PS_DOT: style = kCosmeticDot; break;
+    case PS_DASHDOT: style = kCosmeticDashDot; break;
+    case PS_DASHDOTDOT: style = kCosmeticDashDotDot; break;
+    case PS_USERSTYLE:
+        for (double d : paired(lp.dashes)) style.push_back(std::int64_t(d));
+        break;
+    default: break;
+    }
+    for (std::int64_t& length : style) length *= kPixelsPerStyleUnit;
+    if ((lp.style & PS_STYLE_MASK) == PS_ALTERNATE) style = {1, 1};
+
+    LinePixels pixels;
+    for (const QPolygonF& line : output.toSubpathPolygons()) {
+        std::int64_t position = 0;  // each figure starts its style afresh
+        for (qsizetype i = 0; i + 1 < line.size(); ++i)
+            append_line_pixels(whole_pixel(line[i]), whole_pixel(line[i + 1]), visible, style, position, pixels);
+    }
+    if (state_.bk_mode == OPAQUE)
+        for (const QRect& r : pixels.gaps) painter.fillRect(r, state_.bk_color);
+    for (const QRect& r : pixels.dashes) painter.fillRect(r, lp.color);
+}
+
+}  // namespace playback
