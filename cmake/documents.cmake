@@ -2,6 +2,10 @@
 # Debian keeps them (gzip -9n: no name or time stamp inside, so a rebuild gives the same bytes).
 find_program(GZIP gzip REQUIRED)
 
+# Who answers for the package: its Maintainer field and the signature of its change log.
+set(GRAPHEDITOR_MAINTAINER "Graphic Editor Dev <dev@grapheditor.example>" CACHE STRING
+    "Name and mail address of the Debian package's maintainer")
+
 set(GRAPHEDITOR_MAN_PAGES "")
 set(GRAPHEDITOR_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/documents/changelog.gz)
 
@@ -16,6 +20,7 @@ function(compressed_document source output)
 endfunction()
 
 set(VERSION ${PROJECT_VERSION})
+set(MAINTAINER ${GRAPHEDITOR_MAINTAINER})
 foreach(page grapheditor.1 pictool.1)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/documents/${page}.gz)
   compressed_document(${PROJECT_SOURCE_DIR}/resources/man/${page} ${output})
