@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics/show_picture.h"
 #include "platform/metafile_playback/play_metafile.h"
