@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <utility>
+
 // The window's stored layout: every component with its place, texts, images and handlers.
 
 namespace {
@@ -112,6 +114,15 @@ TForm1::TForm1() {
     SetMenu(MainMenu1);
 
     ToolBar1->SetImages(ImageList1.get());
+
+    // What a screen reader announces (the window shows no tool tips): each tool button by the
+    // command it runs, each box by its corner, and the drawing area.
+    const std::pair<QWidget*, const char*> accessible_names[] = {
+        {ToolButton5, "Открыть"}, {ToolButton6, "Сохранить"}, {ToolButton1, "Линия"},
+        {ToolButton2, "Закрашенный прямоугольник"}, {ToolButton3, "Закрашенная окружность"},
+        {ToolButton4, "Очистить"}, {Edit1, "X1"}, {Edit2, "Y1"}, {Edit3, "X2"}, {Edit4, "Y2"},
+        {Image1, "Область рисования"}};
+    for (const auto& [control, name] : accessible_names) control->setAccessibleName(QString::fromUtf8(name));
 
     QWidget::setTabOrder(Edit1, Edit2);
     QWidget::setTabOrder(Edit2, Edit3);

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xvfb xdotool xclip x11-utils imagemagick openbox fonts-liberation fonts-droid-fallback fonts-stix fonts-symbola python3 desktop-file-utils
+  dpkg-dev lintian man-db
 )
 
 missing=()

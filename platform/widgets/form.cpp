@@ -99,17 +99,21 @@ int TForm::menu_height() const { return menu_bar_ ? menu_bar_->sizeHint().height
 QSize TForm::normal_size() const { return {client_size_.width(), menu_height() + client_size_.height()}; }
 
 void TForm::fit_size_constraints() {
+    set_size_hints();
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) resize(normal_size());
+    place_children();
+}
+
+void TForm::set_size_hints() {
     // A window manager offers to maximise a window only when it may grow, and then lets its frame
     // be dragged as well. Sizes are therefore allowed only in steps from the laid-out size that are
     // larger than any screen, which no drag can take; maximising does not go by steps.
     setMinimumSize(normal_size());
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) resize(normal_size());
     if (QWindow* window = windowHandle()) {
         window->setBaseSize(normal_size());
         window->setSizeIncrement(QSize(kNoDragStep, kNoDragStep));
     }
-    place_children();
 }
 
 void TForm::place_children() {
@@ -127,7 +131,13 @@ void TForm::resizeEvent(QResizeEvent* event) {
 
 void TForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) fit_size_constraints();
+    // Restoring, the window manager puts the frame back where it was, at its laid-out size. No
+    // resize may go out now: it would carry the place that Qt may still hold from the maximised
+    // state, and move the frame there.
+    if (event->type() == QEvent::WindowStateChange) {
+        set_size_hints();
+        place_children();
+    }
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -50,6 +50,7 @@ private:
     int menu_height() const;
     QSize normal_size() const;
     void fit_size_constraints();
+    void set_size_hints();
     void place_children();
 
     QWidget* client_ = nullptr;

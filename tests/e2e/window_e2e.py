@@ -7,7 +7,8 @@ xdotool as a person would drive it, checked through screenshots.
   image at its place;
 - a left drag inside the area and one released above and left of it show their corners in the
   four boxes (compared with the same numbers typed into the boxes, which changes nothing);
-- dragging the frame leaves its size; maximising widens only the tool bar, and restoring returns;
+- dragging the frame leaves its size; maximising widens only the tool bar, and restoring brings the
+  frame back to 340, 175 with its laid-out size;
 - Файл -> Выход ends the program with exit code 0, and so does the close command of the frame.
 
 Screenshots are kept in the artefacts folder; on failure they show what the window looked like.
@@ -368,7 +369,7 @@ def check_corners(editor, scenarios):
 
 def check_frame(editor):
     """The frame keeps its size when dragged; maximising (a double click on the title bar) widens
-    only the tool bar, and restoring brings the laid-out size back."""
+    only the tool bar, and restoring brings the frame back to its place and laid-out size."""
     display, window = editor.display, editor.window
     size = lambda: display.geometry(window)[2:]
     before = editor.settled_shot("before_maximise")
@@ -384,25 +385,36 @@ def check_frame(editor):
     time.sleep(0.5)
     check(size() == (CLIENT_WIDTH, editor.height), f"dragging the frame resized the window to {size()}")
 
-    display.xdotool("mousemove", *title_bar(editor))
-    display.xdotool("click", "--repeat", 2, "--delay", 100, 1)
-    display.wait_for(lambda: size()[0] > CLIENT_WIDTH, "double-clicking the title bar did not maximise the window")
-    editor.x, editor.y = display.geometry(window)[:2]
-    wide = editor.settled_shot("maximised")
-    width = size()[0]
-    line = wide.pixel(*editor.client(5, 0))
-    check(line != wide.pixel(*editor.client(5, 10)), "no border line along the tool bar's top")
-    check(wide.pixel(*editor.client(width - 3, 0)) == line, "the tool bar did not widen with the window")
-    left, top, w, h = IMAGE
-    check(all(wide.pixel(*editor.client(left + x, top + y)) == (255, 255, 255) for y in (0, h - 1) for x in range(w)),
-          "the drawing area moved when the window was maximised")
-    check(wide.pixel(*editor.client(left + w, top)) != (255, 255, 255), "the drawing area grew")
-    check([editor.box_region(wide, i) for i in (1, 2, 3)] == kept, "the boxes moved when the window was maximised")
+    # Twice: a place left over from the maximised state showed only from the second restore on.
+    for cycle in (1, 2):
+        display.xdotool("mousemove", *title_bar(editor))
+        display.xdotool("click", "--repeat", 2, "--delay", 100, 1)
+        display.wait_for(lambda: size()[0] > CLIENT_WIDTH, "double-clicking the title bar did not maximise the window")
+        editor.x, editor.y = display.geometry(window)[:2]
+        wide = editor.settled_shot(f"maximised_{cycle}")
+        width = size()[0]
+        line = wide.pixel(*editor.client(5, 0))
+        check(line != wide.pixel(*editor.client(5, 10)), "no border line along the tool bar's top")
+        check(wide.pixel(*editor.client(width - 3, 0)) == line, "the tool bar did not widen with the window")
+        left, top, w, h = IMAGE
+        check(all(wide.pixel(*editor.client(left + x, top + y)) == (255, 255, 255)
+                  for y in (0, h - 1) for x in range(w)),
+              "the drawing area moved when the window was maximised")
+        check(wide.pixel(*editor.client(left + w, top)) != (255, 255, 255), "the drawing area grew")
+        check([editor.box_region(wide, i) for i in (1, 2, 3)] == kept, "the boxes moved when the window was maximised")
 
-    display.xdotool("mousemove", *title_bar(editor))
-    display.xdotool("click", "--repeat", 2, "--delay", 100, 1)
-    display.wait_for(lambda: size()[0] == CLIENT_WIDTH, "double-clicking the title bar did not restore the window")
-    editor.x, editor.y = display.geometry(window)[:2]
+        display.xdotool("mousemove", *title_bar(editor))
+        display.xdotool("click", "--repeat", 2, "--delay", 100, 1)
+        display.wait_for(lambda: size()[0] == CLIENT_WIDTH, "double-clicking the title bar did not restore the window")
+        # The window manager places the restored frame, and a late answer of the program's may move it.
+        time.sleep(0.5)
+        laid_out = (CLIENT_WIDTH, editor.height)
+        try:
+            display.wait_for(lambda: editor.frame_origin() == FRAME_AT and size() == laid_out, "")
+        except Failure:
+            raise Failure(f"restored ({cycle}), the frame stands at {editor.frame_origin()} with a size of "
+                          f"{size()}, not at {FRAME_AT} with {laid_out}")
+        editor.x, editor.y = display.geometry(window)[:2]
 
 
 def title_bar(editor):
