@@ -1,5 +1,7 @@
 #include "platform/graphics/bitmap.h"
 
+#include "platform/graphics/raster_span.h"
+
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -173,9 +175,8 @@ TBitmap make_white_bitmap(int width, int height, int bits_per_pixel) {
         const std::size_t used = (std::size_t(width) * std::size_t(bits_per_pixel) + 7) / 8;
         for (int y = 0; y < height; ++y) std::memset(bitmap.row(y), 0xFF, used);
     } else {
-        std::uint32_t white = bitmap.value_of(clWhite);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) bitmap.set_pixel(x, y, white);
+        const std::uint32_t white = bitmap.value_of(clWhite);
+        for (int y = 0; y < height; ++y) fill_row_span(bitmap, y, 0, width, white);
     }
     return bitmap;
 }

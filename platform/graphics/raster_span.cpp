@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace gfx {
 
@@ -26,17 +27,33 @@ void fill_packed(std::uint8_t* row, int bits, int x0, int x1, std::uint8_t patte
     put_bits(row[last_byte], 0, int((b1 - 1) % 8 + 1), pattern);
 }
 
-// Repeats a pixel of `size` bytes over `count` pixels by doubling what is already written.
-void fill_pattern(std::uint8_t* out, std::size_t size, std::size_t count, const std::uint8_t* pixel) {
-    std::size_t total = size * count;
-    if (total == 0) return;
-    std::memcpy(out, pixel, size);
-    std::size_t done = size;
-    while (done < total) {
-        std::size_t n = std::min(done, total - done);
-        std::memcpy(out + done, out, n);
-        done += n;
+// Repeats a pixel of Size (2, 3 or 4) bytes over `count` pixels. Short runs are written pixel by
+// pixel; longer ones up to a 16-byte boundary, then 48 bytes (a whole number of pixels of every
+// size) a step from three registers, then the rest, all taken from a run of the pixel repeated.
+template <std::size_t Size>
+void fill_pattern(std::uint8_t* out, std::size_t count, const std::uint8_t* pixel) {
+    constexpr std::size_t kPeriod = 48;
+    const std::size_t total = Size * count;
+    if (total < 2 * kPeriod) {
+        for (std::size_t i = 0; i < total; i += Size) std::memcpy(out + i, pixel, Size);
+        return;
     }
+    alignas(16) std::uint8_t run[16 + kPeriod + Size];
+    for (std::size_t i = 0; i + Size <= sizeof run; i += Size) std::memcpy(run + i, pixel, Size);
+    const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16;
+    std::memcpy(out, run, head);
+    std::size_t done = head;
+    // From here on every step starts at the same place in the pixel as the run at `head`.
+    const std::uint8_t* phase = run + head;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 32));
+    for (; total - done >= kPeriod; done += kPeriod) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + done), a);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 16), b);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 32), c);
+    }
+    std::memcpy(out + done, phase, total - done);
 }
 
 }  // namespace
@@ -50,14 +67,14 @@ void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value) 
         case 16: {
             std::uint8_t px[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
             if (px[0] == px[1]) std::memset(row + 2 * std::size_t(x0), px[0], 2 * std::size_t(x1 - x0));
-            else fill_pattern(row + 2 * std::size_t(x0), 2, std::size_t(x1 - x0), px);
+            else fill_pattern<2>(row + 2 * std::size_t(x0), std::size_t(x1 - x0), px);
             break;
         }
         case 24: {
             std::uint8_t px[3] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16)};
             if (px[0] == px[1] && px[1] == px[2])
                 std::memset(row + 3 * std::size_t(x0), px[0], 3 * std::size_t(x1 - x0));
-            else fill_pattern(row + 3 * std::size_t(x0), 3, std::size_t(x1 - x0), px);
+            else fill_pattern<3>(row + 3 * std::size_t(x0), std::size_t(x1 - x0), px);
             break;
         }
         case 32: {
@@ -65,7 +82,7 @@ void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value) 
             std::memcpy(px, &value, 4);
             if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3])
                 std::memset(row + 4 * std::size_t(x0), px[0], 4 * std::size_t(x1 - x0));
-            else fill_pattern(row + 4 * std::size_t(x0), 4, std::size_t(x1 - x0), px);
+            else fill_pattern<4>(row + 4 * std::size_t(x0), std::size_t(x1 - x0), px);
             break;
         }
     }
