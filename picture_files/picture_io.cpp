@@ -21,7 +21,6 @@ namespace picture_files {
 
 namespace {
 
-constexpr const char* kOutOfMemory = "Out of memory";
 
 [[noreturn]] void fail_open(const std::string& name, int error) {
     throw gfx::EditorError("Cannot open file \"" + full_path(name) + "\". " + std::strerror(error));
@@ -76,7 +75,7 @@ gfx::TPicture load_picture(const std::string& name, ShownPart part) {
     } catch (const gfx::DecodeError& e) {
         throw gfx::to_editor_error(e, not_valid_message(*kind));
     } catch (const std::bad_alloc&) {
-        throw gfx::EditorError(kOutOfMemory);
+        throw gfx::EditorError(gfx::kOutOfMemory);
     }
 }
 

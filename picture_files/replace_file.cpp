@@ -68,16 +68,22 @@ bool write_piece(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-bool write_all(int fd, Pieces pieces) {
-    for (std::span<const std::uint8_t> piece : pieces)
-        if (!write_piece(fd, piece)) return false;
-    return true;
+using WriteContents = std::function<bool(const PutBytes&)>;
+
+bool write_all(int fd, const WriteContents& write_contents) {
+    return write_contents([fd](std::span<const std::uint8_t> piece) { return write_piece(fd, piece); });
 }
 
 // Writes the bytes over the file itself: for targets that cannot be replaced by renaming (devices,
 // a folder that takes no new files).
-void write_in_place(int fd, Pieces bytes) {
-    const bool ok = write_all(fd, bytes);
+void write_in_place(int fd, const WriteContents& bytes) {
+    bool ok = false;
+    try {
+        ok = write_all(fd, bytes);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     const int closed = ::close(fd);
     if (!ok || closed != 0) throw gfx::EditorError(kStreamWriteError);
 }
@@ -89,7 +95,15 @@ void replace_file(const std::string& name, std::span<const std::uint8_t> bytes) 
     replace_file(name, pieces);
 }
 
-void replace_file(const std::string& name, Pieces bytes) {
+void replace_file(const std::string& name, Pieces pieces) {
+    replace_file_streamed(name, [pieces](const PutBytes& put) {
+        for (std::span<const std::uint8_t> piece : pieces)
+            if (!put(piece)) return false;
+        return true;
+    });
+}
+
+void replace_file_streamed(const std::string& name, const WriteContents& bytes) {
     if (name.empty()) fail_create(name, ENOENT);
     const std::string target = resolve_links(name);
 
@@ -130,7 +144,15 @@ void replace_file(const std::string& name, Pieces bytes) {
         return;
     }
 
-    bool ok = write_all(fd, bytes);
+    bool ok = false;
+    try {
+        ok = write_all(fd, bytes);
+    } catch (...) {
+        // Making the contents failed (a picture played as it is written): the old file stays.
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
     if (ok && exists) {
         if (::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
         // Only a privileged process may give the file away; otherwise it stays ours.

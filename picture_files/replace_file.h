@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -14,5 +15,10 @@ namespace picture_files {
 void replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
 // The same for a file made of several pieces, written one after the other.
 void replace_file(const std::string& name, std::span<const std::span<const std::uint8_t>> pieces);
+
+// The same for a file made as it is written: `write_contents` hands each piece in turn to `put`,
+// which says whether it was written, and says itself whether all was.
+using PutBytes = std::function<bool(std::span<const std::uint8_t>)>;
+void replace_file_streamed(const std::string& name, const std::function<bool(const PutBytes& put)>& write_contents);
 
 }  // namespace picture_files

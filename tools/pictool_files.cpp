@@ -1,10 +1,17 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 #include <optional>
 #include <string>
 
 #include "picture_files/picture_io.h"
+#include "picture_files/replace_file.h"
+#include "platform/graphics/bmp.h"
 #include "platform/graphics/show_picture.h"
+#include "platform/metafile_playback/play_metafile.h"
 #include "tools/pictool_commands.h"
 #include "tools/pictool_load.h"
 
@@ -32,6 +39,55 @@ gfx::TBitmap painted(const gfx::TPicture& picture, gfx::TColor background) {
         std::memset(row + 3 * std::size_t(w), 0, out.stride() - 3 * std::size_t(w));
     }
     return out;
+}
+
+// A metafile's rendering is played and written a band of rows at a time, from the bottom up as a
+// BMP file holds its rows, so that neither its whole image nor a copy of the file is held. Bands
+// hold about kBandPixels pixels and start at multiples of kBandRowStep rows, a multiple of every
+// brush pattern's height that repeats within it (hatches are 8 rows), so that patterns lie as in
+// the whole image; a picture of up to kBandPixels is played whole, exactly as the editor shows it.
+constexpr std::int64_t kBandPixels = std::int64_t(1) << 24;
+constexpr int kBandRowStep = 512;
+
+int band_rows(int width, int height) {
+    if (std::int64_t(width) * height <= kBandPixels) return std::max(1, height);
+    const std::int64_t rows = kBandPixels / std::max(1, width) / kBandRowStep * kBandRowStep;
+    return int(std::clamp<std::int64_t>(rows, kBandRowStep, height));
+}
+
+// The band's rows over the background as 24-bit BMP rows, the bottom row first.
+void write_rows_bgr(const gfx::RgbaImage& band, gfx::TColor background, std::vector<std::uint8_t>& out) {
+    const std::size_t stride = gfx::TBitmap::stride_for(std::uint64_t(band.width), 24);
+    out.resize(stride * std::size_t(band.height));
+    const std::uint32_t opaque_background = 0xFF000000u | background.rgb();
+    for (int y = band.height - 1, at = 0; y >= 0; --y, ++at) {
+        std::uint8_t* row = out.data() + std::size_t(at) * stride;
+        const std::uint32_t* in = band.pixels.data() + std::size_t(y) * std::size_t(band.width);
+        for (int x = 0; x < band.width; ++x) {
+            const std::uint32_t p = in[x], a = p >> 24;
+            const std::uint32_t c = a == 255 ? p : a == 0 ? opaque_background : gfx::over_background(p, opaque_background);
+            row[3 * x] = std::uint8_t(c);
+            row[3 * x + 1] = std::uint8_t(c >> 8);
+            row[3 * x + 2] = std::uint8_t(c >> 16);
+        }
+        std::memset(row + 3 * std::size_t(band.width), 0, stride - 3 * std::size_t(band.width));
+    }
+}
+
+void render_metafile(const gfx::TMetafile& metafile, gfx::TColor background, const std::string& name) {
+    if (!playback::playable_whole(metafile)) throw std::bad_alloc();
+    const int width = std::max(0, metafile.width), height = std::max(0, metafile.height);
+    picture_files::replace_file_streamed(name, [&](const picture_files::PutBytes& put) {
+        if (!put(gfx::rgb24_bmp_headers(width, height))) return false;
+        std::vector<std::uint8_t> rows;
+        const int band = band_rows(width, height);
+        for (int top = (height - 1) / band * band; top >= 0; top -= band) {
+            const int bottom = std::min(height, top + band);
+            write_rows_bgr(playback::play_metafile_rows(metafile, top, bottom - top), background, rows);
+            if (!put(rows)) return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -74,7 +130,16 @@ int pictool_render(int argc, char** argv) {
         return usage("render IN OUT.bmp [--background RRGGBB]");
     }
     try {
-        const gfx::TPicture picture = tools::load(argv[0]);
+        // A metafile is opened without being played, then played as it is written.
+        const gfx::TPicture picture = tools::load(argv[0], picture_files::ShownPart{0, 0});
+        if (const gfx::TMetafile* m = picture.metafile()) {
+            try {
+                render_metafile(*m, background, argv[1]);
+            } catch (const std::bad_alloc&) {
+                throw gfx::EditorError(gfx::kOutOfMemory);
+            }
+            return 0;
+        }
         picture_files::save_picture(gfx::TPicture(painted(picture, background)), argv[1]);
         return 0;
     } catch (const gfx::EditorError& e) {

@@ -22,7 +22,6 @@ namespace {
 constexpr rlim_t kAddressSpaceBytes = rlim_t(2) << 30;
 constexpr rlim_t kProcessorSeconds = 30;
 constexpr char kTooLong[] = "Picture takes too long to show\n";
-constexpr const char* kOutOfMemory = "Out of memory";
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -76,7 +75,7 @@ int pictool_thumbnail(int argc, char** argv) {
             const gfx::TPicture picture = tools::load(argv[0], picture_files::ShownPart{0, 0});
             picture_files::replace_file(argv[1], tools::encode_png(tools::make_thumbnail(picture, *size, gfx::clWhite)));
         } catch (const std::bad_alloc&) {
-            throw gfx::EditorError(kOutOfMemory);
+            throw gfx::EditorError(gfx::kOutOfMemory);
         }
         return 0;
     } catch (const gfx::EditorError& e) {

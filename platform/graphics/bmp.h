@@ -25,4 +25,8 @@ struct BmpFileParts {
 };
 BmpFileParts bmp_file_parts(const TBitmap& bitmap);
 
+// The headers of a bottom-up 24-bit BMP file of a new bitmap (no colour table, no densities), for
+// a picture whose rows are written after them as they are made, the bottom row first.
+std::vector<std::uint8_t> rgb24_bmp_headers(int width, int height);
+
 }  // namespace gfx

@@ -83,6 +83,25 @@ BmpFileParts bmp_file_parts(const TBitmap& bitmap) {
     return {std::move(out), std::span<const std::uint8_t>(bitmap.pixels().data(), bitmap.pixels().size())};
 }
 
+std::vector<std::uint8_t> rgb24_bmp_headers(int width, int height) {
+    const std::uint64_t pixel_bytes = TBitmap::stride_for(std::uint64_t(width), 24) * std::uint64_t(height);
+    std::vector<std::uint8_t> out(kFileHeaderSize + kInfoHeaderSize, 0);
+    std::uint8_t* p = out.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    put32(p + 2, std::uint32_t(out.size() + pixel_bytes));
+    put32(p + 10, std::uint32_t(out.size()));
+    p += kFileHeaderSize;
+    put32(p, kInfoHeaderSize);
+    put32(p + 4, std::uint32_t(width));
+    put32(p + 8, std::uint32_t(height));
+    put16(p + 12, 1);
+    put16(p + 14, 24);
+    put32(p + 16, kCompressionRgb);
+    put32(p + 20, std::uint32_t(pixel_bytes));
+    return out;
+}
+
 std::vector<std::uint8_t> write_bmp(const TBitmap& bitmap) {
     const BmpFileParts parts = bmp_file_parts(bitmap);
     // The rows are appended without being zeroed first.

@@ -31,6 +31,7 @@ inline constexpr const char* kStreamReadError = "Stream read error";
 inline constexpr const char* kBitmapNotValid = "Bitmap image is not valid";
 inline constexpr const char* kIconNotValid = "Icon image is not valid";
 inline constexpr const char* kMetafileNotValid = "Metafile is not valid";
+inline constexpr const char* kOutOfMemory = "Out of memory";
 inline constexpr const char* kCanOnlyModifyBitmap = "Can only modify an image if it contains a bitmap";
 
 // The user-facing error for a reader failure of a format whose invalid-contents text is given.

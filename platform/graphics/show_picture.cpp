@@ -8,8 +8,9 @@ namespace {
 
 std::uint32_t opaque(TColor c) { return 0xFF000000u | c.rgb(); }
 
-// Straight-alpha source over an opaque background.
-std::uint32_t blend(std::uint32_t src, std::uint32_t dst) {
+}  // namespace
+
+std::uint32_t over_background(std::uint32_t src, std::uint32_t dst) {
     std::uint32_t a = src >> 24;
     if (a == 255) return src;
     if (a == 0) return dst;
@@ -19,6 +20,8 @@ std::uint32_t blend(std::uint32_t src, std::uint32_t dst) {
     std::uint32_t b = mix(src & 0xFF, dst & 0xFF);
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
+
+namespace {
 
 void draw_bitmap(const TBitmap& bitmap, RgbaImage& out) {
     const int w = std::min(bitmap.width(), out.width), h = std::min(bitmap.height(), out.height);
@@ -31,7 +34,7 @@ void draw_rgba(const RgbaImage& image, const std::vector<std::uint8_t>* invert, 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint32_t& dst = out.at(x, y);
-            dst = blend(image.at(x, y), dst);
+            dst = over_background(image.at(x, y), dst);
             std::size_t i = std::size_t(y) * std::size_t(image.width) + std::size_t(x);
             // An icon pixel whose AND mask bit is set shows its colour XORed onto the background.
             if (invert && i < invert->size() && (*invert)[i]) dst ^= image.at(x, y) & 0x00FFFFFFu;

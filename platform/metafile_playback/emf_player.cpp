@@ -698,7 +698,7 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
 
 }  // namespace
 
-void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown) {
+void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int first_row) {
     const gfx::EmfHeader& h = metafile.emf;
     DeviceSetup setup;
     double per_mm_x = setup.pixels_per_mm, per_mm_y = setup.pixels_per_mm;
@@ -713,7 +713,7 @@ void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown) {
     const double fh = (double(h.frame.bottom) - h.frame.top) * per_mm_y / 100;
     const double sx = fw > 0 ? shown.width() / fw : 1;
     const double sy = fh > 0 ? shown.height() / fh : 1;
-    setup.device_to_output = QTransform(sx, 0, 0, sy, -fx0 * sx, -fy0 * sy);
+    setup.device_to_output = QTransform(sx, 0, 0, sy, -fx0 * sx, -fy0 * sy - first_row);
     setup.picture = shown;
 
     Device dc(target, setup);

@@ -18,15 +18,11 @@ namespace {
 // seen need 190 million pixels).
 constexpr std::uint64_t kLargestShownPixels = std::uint64_t(1) << 28;
 
-}  // namespace
-
-gfx::RgbaImage play_metafile(const gfx::TMetafile& metafile) {
-    return play_metafile_part(metafile, metafile.width, metafile.height);
-}
-
-gfx::RgbaImage play_metafile_part(const gfx::TMetafile& metafile, int width, int height) {
+// Plays the rows [top, top + height) of the picture's image, `width` pixels of each from the left.
+gfx::RgbaImage play_area(const gfx::TMetafile& metafile, int top, int width, int height) {
     const QSize whole(std::max(0, metafile.width), std::max(0, metafile.height));
-    const int part_width = std::clamp(width, 0, whole.width()), part_height = std::clamp(height, 0, whole.height());
+    const int part_width = std::clamp(width, 0, whole.width());
+    const int part_height = std::clamp(height, 0, whole.height() - top);
     if (std::uint64_t(part_width) * std::uint64_t(part_height) > kLargestShownPixels) throw std::bad_alloc();
     gfx::RgbaImage shown(part_width, part_height);
     if (shown.pixels.empty() || !metafile.file_bytes) return shown;
@@ -38,9 +34,9 @@ gfx::RgbaImage play_metafile_part(const gfx::TMetafile& metafile, int width, int
     QImage target(reinterpret_cast<uchar*>(shown.pixels.data()), shown.width, shown.height, stride,
                   QImage::Format_ARGB32_Premultiplied);
     if (metafile.kind == gfx::MetafileKind::emf)
-        play_emf(metafile, target, whole);
+        play_emf(metafile, target, whole, top);
     else
-        play_wmf(metafile, target, whole);
+        play_wmf(metafile, target, whole, top);
 
     for (std::uint32_t& p : shown.pixels) {
         const std::uint32_t a = p >> 24;
@@ -48,6 +44,26 @@ gfx::RgbaImage play_metafile_part(const gfx::TMetafile& metafile, int width, int
         p = qUnpremultiply(p);
     }
     return shown;
+}
+
+}  // namespace
+
+gfx::RgbaImage play_metafile(const gfx::TMetafile& metafile) {
+    return play_metafile_part(metafile, metafile.width, metafile.height);
+}
+
+gfx::RgbaImage play_metafile_part(const gfx::TMetafile& metafile, int width, int height) {
+    return play_area(metafile, 0, std::clamp(width, 0, std::max(0, metafile.width)), height);
+}
+
+gfx::RgbaImage play_metafile_rows(const gfx::TMetafile& metafile, int first_row, int rows) {
+    const int top = std::clamp(first_row, 0, std::max(0, metafile.height));
+    return play_area(metafile, top, std::max(0, metafile.width), std::min(rows, metafile.height - top));
+}
+
+bool playable_whole(const gfx::TMetafile& metafile) {
+    return std::uint64_t(std::max(0, metafile.width)) * std::uint64_t(std::max(0, metafile.height)) <=
+           kLargestShownPixels;
 }
 
 }  // namespace playback

@@ -12,4 +12,11 @@ gfx::RgbaImage play_metafile(const gfx::TMetafile& metafile);
 // the whole picture and clipped to the part, which is all the memory taken.
 gfx::RgbaImage play_metafile_part(const gfx::TMetafile& metafile, int width, int height);
 
+// The rows [first_row, first_row + rows) of that image, at its whole width: a picture too large to
+// hold at once is played a band at a time.
+gfx::RgbaImage play_metafile_rows(const gfx::TMetafile& metafile, int first_row, int rows);
+
+// Whether the picture's whole image may be made at once (or, a band at a time, written out).
+bool playable_whole(const gfx::TMetafile& metafile);
+
 }  // namespace playback

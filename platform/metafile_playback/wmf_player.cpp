@@ -494,7 +494,7 @@ double whole_pixel_stretch(double extent, std::uint16_t units_per_inch) {
 
 }  // namespace
 
-void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown) {
+void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int first_row) {
     DeviceSetup setup;
     setup.picture = shown;
     Device dc(target, setup);
@@ -502,7 +502,7 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown) {
     dc.set_map_mode(MM_ANISOTROPIC);
     dc.set_window_org(QPointF(bbox.left, bbox.top));
     dc.set_window_ext(QPointF(double(bbox.right) - bbox.left, double(bbox.bottom) - bbox.top));
-    dc.set_viewport_org(QPointF(0, 0));
+    dc.set_viewport_org(QPointF(0, -first_row));
     const std::uint16_t inch = metafile.wmf.units_per_inch;
     dc.set_viewport_ext(QPointF(shown.width() * whole_pixel_stretch(bbox.right - double(bbox.left), inch),
                                 shown.height() * whole_pixel_stretch(bbox.bottom - double(bbox.top), inch)));
