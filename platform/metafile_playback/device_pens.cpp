@@ -68,8 +68,15 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen) {
     wide.join = pen.joinStyle() == Qt::BevelJoin ? LineJoin::bevel : pen.joinStyle() == Qt::RoundJoin ? LineJoin::round : LineJoin::miter;
     wide.miter_limit = pen.miterLimit() * 2;
     std::vector<double> pattern;
-    if (pen.style() != Qt::SolidLine)
-        for (qreal d : pen.dashPattern()) pattern.push_back(d * wide.width);
+    if (pen.style() != Qt::SolidLine) {
+        // Round and square caps reach half the pen's width past each dash's ends, into the gaps
+        // around it: the pattern's lengths include them.
+        const double caps = wide.cap == LineCap::flat ? 0 : wide.width;
+        for (qreal d : pen.dashPattern()) {
+            const bool dash = pattern.size() % 2 == 0;
+            pattern.push_back(dash ? std::max(0.0, d * wide.width - caps) : d * wide.width + caps);
+        }
+    }
     QPainterPath outline;
     outline.setFillRule(Qt::WindingFill);
     for (const QPolygonF& figure : path.toSubpathPolygons()) {
