@@ -16,6 +16,8 @@ constexpr std::uint16_t kPsUserStyle = 7;
 constexpr std::uint16_t kPsAlternate = 8;
 constexpr std::uint16_t kPsDash = 1;
 constexpr std::uint16_t kPsDot = 2;
+constexpr std::uint32_t kPsEndcapMask = 0x0F00;
+constexpr std::uint32_t kPsEndcapFlat = 0x0200;
 constexpr std::uint32_t kBsSolid = 0, kBsNull = 1, kBsHatched = 2, kBsPattern = 3, kBsDibPattern = 5,
                         kBsDibPatternPt = 6;
 constexpr std::size_t kFaceBytes = 32;
@@ -149,19 +151,22 @@ std::vector<double> Converter::wide_dashes() const {
     const double w = p.width * scale;
     if (w <= units_per_pixel_) return {};
     // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them.
+    std::vector<double> pattern;
     switch (p.style & 0xF) {
-        case kPsDash: return {3 * w, w};
-        case kPsDot: case kPsAlternate: return {w, w};
-        case 3: return {3 * w, w, w, w};
-        case 4: return {3 * w, w, w, w, w, w};
-        case kPsUserStyle: {
+        case kPsDash: pattern = {3 * w, w}; break;
+        case kPsDot: case kPsAlternate: pattern = {w, w}; break;
+        case 3: pattern = {3 * w, w, w, w}; break;
+        case 4: pattern = {3 * w, w, w, w, w, w}; break;
+        case kPsUserStyle:
             if (p.dashes.empty() || p.dashes.size() % 2) return {};
-            std::vector<double> out;
-            for (double d : p.dashes) out.push_back(std::max(0.1 * w, d * scale));
-            return out;
-        }
+            for (double d : p.dashes) pattern.push_back(std::max(0.1 * w, d * scale));
+            break;
         default: return {};
     }
+    // Round and square caps reach half the pen's width past each piece's ends, into the gaps.
+    if ((p.style & kPsEndcapMask) != kPsEndcapFlat)
+        for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] += i % 2 ? w : -std::min(w, pattern[i]);
+    return pattern;
 }
 
 WmfPen Converter::wmf_pen() const {

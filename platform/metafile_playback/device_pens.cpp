@@ -8,6 +8,7 @@
 
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/pixel_lines.h"
+#include "platform/metafile_playback/wide_lines.h"
 
 namespace playback {
 namespace {
@@ -49,6 +50,45 @@ bool conformal(const QTransform& m) {
     const double lx = vector_length(x), ly = vector_length(y);
     const double dot = x.x() * y.x() + x.y() * y.y();
     return std::abs(lx - ly) <= kTolerance * std::max(lx, ly) && std::abs(dot) <= kTolerance * lx * ly;
+}
+
+// Whether a path is made of straight segments only.
+bool straight(const QPainterPath& path) {
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).type == QPainterPath::CurveToElement) return false;
+    return true;
+}
+
+// The outline of every figure of a path of straight segments stroked with a wide pen, dashed as
+// the pen is: the figures' points are whole output pixels (plus the sample offset).
+QPainterPath widened_figures(const QPainterPath& path, const QPen& pen) {
+    WidePen wide;
+    wide.width = pen.widthF();
+    wide.cap = pen.capStyle() == Qt::FlatCap ? LineCap::flat : pen.capStyle() == Qt::SquareCap ? LineCap::square : LineCap::round;
+    wide.join = pen.joinStyle() == Qt::BevelJoin ? LineJoin::bevel : pen.joinStyle() == Qt::RoundJoin ? LineJoin::round : LineJoin::miter;
+    wide.miter_limit = pen.miterLimit() * 2;
+    std::vector<double> pattern;
+    if (pen.style() != Qt::SolidLine) {
+        // Round and square caps reach half the pen's width past each dash's ends, into the gaps
+        // around it: the pattern's lengths include them.
+        const double caps = wide.cap == LineCap::flat ? 0 : wide.width;
+        for (qreal d : pen.dashPattern()) {
+            const bool dash = pattern.size() % 2 == 0;
+            pattern.push_back(dash ? std::max(0.0, d * wide.width - caps) : d * wide.width + caps);
+        }
+    }
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    for (const QPolygonF& figure : path.toSubpathPolygons()) {
+        const bool closed = figure.size() > 2 && figure.isClosed();
+        if (pattern.empty()) {
+            add_wide_figure(outline, figure, closed, wide);
+            continue;
+        }
+        for (const QPolygonF& dash : dash_figure(figure, closed, pattern, std::size_t(kMostDashes)))
+            add_wide_figure(outline, dash, false, wide);
+    }
+    return outline;
 }
 
 QPoint whole_pixel(QPointF p) {
@@ -146,25 +186,32 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
     // the figure is stroked in logical units and the outline mapped.
     const bool logical = lp.geometric() && !conformal(m) && m.isInvertible() && lp.width > 0;
     const double width = logical ? lp.width : pen.widthF();
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(pen.capStyle());
-    stroker.setJoinStyle(pen.joinStyle());
-    stroker.setMiterLimit(pen.miterLimit());
     const QPainterPath path = logical ? m.inverted().map(output) : output;
-    if (logical) stroker.setCurveThreshold(0.25 * width / pen.widthF());
-    if (pen.style() != Qt::SolidLine) {
-        const QList<qreal> pattern = pen.dashPattern();
-        double period = 0;
-        for (qreal d : pattern) period += d * width;
-        if (period > 0 && path.length() / period < kMostDashes) stroker.setDashPattern(pattern);
-    }
     // The platform centres a stroke of odd width on the pixels its points name and one of even
     // width on their corners, so that its edges fall between pixels either way; an edge exactly on
     // a sample goes to the pixel before it.
     const double odd = std::lround(pen.widthF()) % 2 ? 0.5 : 0;
     const double shift = (logical ? 0 : odd) - kEdgeNudge;
-    const QPainterPath outline = stroker.createStroke(path);
+    QPainterPath outline;
+    // The platform's references draw the strokes of hatched and pattern pens at their exact width.
+    const bool patterned = lp.brush.style == BS_HATCHED || lp.brush.style == BS_DIBPATTERNPT;
+    if (!logical && !patterned && straight(path)) {
+        outline = widened_figures(path, pen);
+    } else {
+        QPainterPathStroker stroker;
+        stroker.setWidth(width);
+        stroker.setCapStyle(pen.capStyle());
+        stroker.setJoinStyle(pen.joinStyle());
+        stroker.setMiterLimit(pen.miterLimit());
+        if (logical) stroker.setCurveThreshold(0.25 * width / pen.widthF());
+        if (pen.style() != Qt::SolidLine) {
+            const QList<qreal> pattern = pen.dashPattern();
+            double period = 0;
+            for (qreal d : pattern) period += d * width;
+            if (period > 0 && path.length() / period < kMostDashes) stroker.setDashPattern(pattern);
+        }
+        outline = stroker.createStroke(path);
+    }
     return (logical ? m.map(outline) : outline).translated(shift, shift);
 }
 

@@ -271,6 +271,7 @@ TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
     e.append(emr(37, {1}));
     e.append(emr(27, {0, 50}));   // EMR_MOVETOEX
     e.append(emr(54, {95, 50}));  // EMR_LINETO: 95 long: dashes at 0, 20, 40, 60, 80
+    // Round caps (the pen's default) reach 2 past each end: the pieces are 10 - 4 long.
     e.append(emr_eof());
     const auto records = records_of(write_metafile(read(finish_emf(e, 6)), true));
     const int k = units_per_pixel(96);
@@ -281,5 +282,5 @@ TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
     const auto lines = with_function(records, kMetaPolyline);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4].words, (std::vector<std::int16_t>{2, std::int16_t(80 * k), std::int16_t(50 * k),
-                                                          std::int16_t(90 * k), std::int16_t(50 * k)}));
+                                                          std::int16_t(86 * k), std::int16_t(50 * k)}));
 }

@@ -1,0 +1,153 @@
+#include "platform/metafile_playback/wide_lines.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace playback {
+namespace {
+
+double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
+double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
+
+// Half the pen's width to the left of a segment running along d, measured along its minor axis.
+QPointF side_offset(QPointF d, double half_width) {
+    const double major = std::max(std::abs(d.x()), std::abs(d.y()));
+    return QPointF(-d.y(), d.x()) * (half_width / major);
+}
+
+// Every piece goes round the same way, so that under the winding rule overlaps add up and none
+// cancels another: clockwise on screen (y down), as QPainterPath::addEllipse goes.
+void add_polygon(QPainterPath& outline, std::initializer_list<QPointF> points) {
+    QPolygonF polygon(points);
+    double area = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) area += cross(polygon[i], polygon[(i + 1) % polygon.size()]);
+    if (area < 0) std::reverse(polygon.begin(), polygon.end());
+    outline.addPolygon(polygon);
+    outline.closeSubpath();
+}
+
+void add_disc(QPainterPath& outline, QPointF centre, double radius) {
+    outline.addEllipse(centre, radius, radius);
+}
+
+// The join at `at` between a segment along a and the next along b, on the outer side of the turn.
+void add_join(QPainterPath& outline, QPointF at, QPointF a, QPointF b, const WidePen& pen) {
+    const double half = pen.width / 2;
+    if (pen.join == LineJoin::round) {
+        add_disc(outline, at, half);
+        return;
+    }
+    const double turn = cross(a, b);
+    if (turn == 0) return;
+    // The outer side is to the right of a left turn.
+    const double side = turn > 0 ? -1 : 1;
+    const QPointF na = side_offset(a, half) * side, nb = side_offset(b, half) * side;
+    const QPointF pa = at + na, pb = at + nb;
+    if (pen.join == LineJoin::miter) {
+        // Where the outer sides meet: pa + a s = pb + b t.
+        const double s = cross(pb - pa, b) / turn;
+        const QPointF tip = pa + a * s;
+        if (length_of(tip - at) <= pen.miter_limit * half) {
+            add_polygon(outline, {at, pa, tip, pb});
+            return;
+        }
+    }
+    add_polygon(outline, {at, pa, pb});
+}
+
+void add_cap(QPainterPath& outline, QPointF end, QPointF outward, const WidePen& pen) {
+    const double half = pen.width / 2;
+    switch (pen.cap) {
+    case LineCap::round: add_disc(outline, end, half); break;
+    case LineCap::square: {
+        const QPointF n = side_offset(outward, half);
+        const QPointF ahead = outward * (half / length_of(outward));
+        add_polygon(outline, {end + n, end + n + ahead, end - n + ahead, end - n});
+        break;
+    }
+    case LineCap::flat: break;
+    }
+}
+
+// The points of a figure without repeats (a segment of no length has no direction).
+QPolygonF distinct_points(const QPolygonF& points) {
+    QPolygonF out;
+    for (const QPointF& p : points)
+        if (out.isEmpty() || p != out.back()) out.append(p);
+    return out;
+}
+
+}  // namespace
+
+void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed, const WidePen& pen) {
+    QPolygonF points = distinct_points(figure);
+    if (closed && points.size() > 1 && points.front() == points.back()) points.removeLast();
+    const qsizetype n = points.size();
+    if (n < 2) {
+        if (n == 1 && pen.cap == LineCap::round) add_disc(outline, points[0], pen.width / 2);
+        return;
+    }
+    const double half = pen.width / 2;
+    const qsizetype segments = closed && n > 2 ? n : n - 1;
+    auto segment = [&](qsizetype i) { return points[(i + 1) % n] - points[i % n]; };
+    for (qsizetype i = 0; i < segments; ++i) {
+        const QPointF p = points[i], q = points[(i + 1) % n];
+        const QPointF side = side_offset(q - p, half);
+        add_polygon(outline, {p + side, q + side, q - side, p - side});
+    }
+    for (qsizetype i = 1; i < segments; ++i) add_join(outline, points[i], segment(i - 1), segment(i), pen);
+    if (segments == n) {
+        add_join(outline, points[0], segment(n - 1), segment(0), pen);
+    } else {
+        add_cap(outline, points[0], points[0] - points[1], pen);
+        add_cap(outline, points[n - 1], points[n - 1] - points[n - 2], pen);
+    }
+}
+
+std::vector<QPolygonF> dash_figure(const QPolygonF& figure, bool closed, const std::vector<double>& pattern,
+                                   std::size_t most_dashes) {
+    std::vector<QPolygonF> dashes;
+    double period = 0;
+    for (double d : pattern) period += d;
+    if (pattern.empty() || !(period > 0)) return dashes;
+    QPolygonF points = figure;
+    if (closed && !points.isEmpty() && points.front() != points.back()) points.append(points.front());
+    double total = 0;
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) total += length_of(points[i + 1] - points[i]);
+    if (total / period * double(pattern.size()) > double(most_dashes)) return dashes;
+
+    // A point along a segment, moved to whole pixels towards the segment's start.
+    auto whole = [](QPointF start, QPointF offset) {
+        return start + QPointF(std::trunc(offset.x()), std::trunc(offset.y()));
+    };
+    std::size_t entry = 0;
+    double left = pattern[0];  // of the current entry
+    QPolygonF dash;
+    bool in_dash = true;
+    if (!points.isEmpty()) dash.append(points[0]);
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        const QPointF p = points[i], d = points[i + 1] - p;
+        const double len = length_of(d);
+        double at = 0;
+        while (len - at > left) {
+            at += left;
+            const QPointF here = whole(p, d * (at / len));
+            if (in_dash) {
+                dash.append(here);
+                dashes.push_back(dash);
+                dash.clear();
+            } else {
+                dash.append(here);
+            }
+            in_dash = !in_dash;
+            entry = (entry + 1) % pattern.size();
+            left = pattern[entry];
+        }
+        left -= len - at;
+        if (in_dash) dash.append(points[i + 1]);
+    }
+    if (in_dash && dash.size() > 1) dashes.push_back(dash);
+    return dashes;
+}
+
+}  // namespace playback

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPolygonF>
+#include <cstddef>
+#include <vector>
+
+namespace playback {
+
+enum class LineCap { round, square, flat };
+enum class LineJoin { round, bevel, miter };
+
+struct WidePen {
+    double width = 1;        // output pixels
+    LineCap cap = LineCap::round;
+    LineJoin join = LineJoin::round;
+    double miter_limit = 10;  // miter length over pen width, past which a miter join is bevelled
+};
+
+// Adds to `outline` the area a wide pen covers along a figure of straight segments, as the
+// platform widens a path: each segment's sides lie half the pen's width from it measured along
+// the segment's minor axis rather than across it (a slanted stroke is wider than an upright one,
+// by up to 41% at 45 degrees), with the pen's joins between segments and its caps at the ends of
+// an open figure. The pieces overlap: fill the outline with the winding rule.
+void add_wide_figure(QPainterPath& outline, const QPolygonF& points, bool closed, const WidePen& pen);
+
+// The dashes of a figure under a dash pattern (lengths along the figure, a dash first, then gaps
+// and dashes in turn; the pattern starts afresh on each figure). The figure's points are whole
+// pixels; a dash's ends between them are moved to whole pixels towards the start of their segment,
+// as the platform places them. Empty when the figure would take more than
+// `most_dashes` dashes.
+std::vector<QPolygonF> dash_figure(const QPolygonF& points, bool closed, const std::vector<double>& pattern,
+                                   std::size_t most_dashes);
+
+}  // namespace playback
