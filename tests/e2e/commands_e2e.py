@@ -22,6 +22,7 @@ in the artefacts folder; on failure they show what the screen looked like.
 import argparse
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_e2e  # noqa: E402
@@ -244,6 +245,22 @@ def broken_files(session, workdir, fon, shown):
         check_same(session.drawing_area("after_" + name.replace(".", "_")), shown, f"the picture after opening {name}")
 
 
+def growing_clip_opens(session):
+    """A damaged metafile whose clip regions once took all memory opens like any other picture."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "hostile",
+                        "emf-clip-grows-without-bound.emf")
+    started = time.monotonic()
+    session.file_dialog("menu", "open", path)
+    seconds = time.monotonic() - started
+    boxes = [w for w in session.others() if not session.is_menu(w)]
+    check(not boxes, "opening emf-clip-grows-without-bound.emf showed a message")
+    with open(f"/proc/{session.editor.process.pid}/status") as status:
+        peak = next(line.split()[1] for line in status if line.startswith("VmHWM:"))
+    print(f"emf-clip-grows-without-bound.emf opened in {seconds:.2f} s, dialog included; "
+          f"the editor's peak memory so far {int(peak) // 1024} MB")
+    session.drawing_area("after_growing_clip")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--editor", required=True)
@@ -278,6 +295,7 @@ def main():
             check(f.read() == before, "a cancelled save wrote the picture")
         shown = open_each_kind(session, os.path.abspath(args.corpus), workdir, background)
         broken_files(session, workdir, args.fon, shown)
+        growing_clip_opens(session)
         session.exit()
 
     return run_on_display(args.artefacts, args.fon, session_of, "commands")
