@@ -19,6 +19,9 @@ import sys
 import tempfile
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_e2e  # noqa: E402
+
 SIZE = 128
 WAIT = 120
 # A metafile of at most this many pixels is played whole for its thumbnail, exactly as `render`
@@ -58,26 +61,9 @@ def read_png_rgb(path):
         elif kind == b"IEND":
             break
         pos += 12 + length
-    raw, stride, rows, prior = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
-    check(len(raw) == height * (stride + 1), f"{path}: pixel data of the wrong length")
-    for y in range(height):
-        filt, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - 3] if i >= 3 else 0
-            up, up_left = prior[i], (prior[i - 3] if i >= 3 else 0)
-            if filt == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif filt == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif filt == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif filt == 4:
-                p = left + up - up_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else up_left)) & 0xFF
-        rows.append([tuple(line[x * 3:x * 3 + 3]) for x in range(width)])
-        prior = line
-    return rows
+    raw = zlib.decompress(idat)
+    check(len(raw) == height * (width * 3 + 1), f"{path}: pixel data of the wrong length")
+    return window_e2e.unfiltered_rows(raw, width, height, 3)
 
 
 def bmp24(rows):

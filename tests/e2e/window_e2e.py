@@ -105,12 +105,17 @@ def read_png_rgba(path):
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
-    raw, stride, rows, prior = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    return unfiltered_rows(zlib.decompress(idat), width, height, 4)
+
+
+def unfiltered_rows(raw, width, height, channels):
+    """The pixels of a non-interlaced 8-bit PNG's inflated data as rows of channel tuples."""
+    stride, rows, prior = width * channels, [], bytearray(width * channels)
     for y in range(height):
         filt, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up, up_left = prior[i], (prior[i - 4] if i >= 4 else 0)
+            left = line[i - channels] if i >= channels else 0
+            up, up_left = prior[i], (prior[i - channels] if i >= channels else 0)
             if filt == 1:
                 line[i] = (line[i] + left) & 0xFF
             elif filt == 2:
@@ -121,7 +126,7 @@ def read_png_rgba(path):
                 p = left + up - up_left
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else up_left)) & 0xFF
-        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        rows.append([tuple(line[x * channels:(x + 1) * channels]) for x in range(width)])
         prior = line
     return rows
 
