@@ -281,7 +281,8 @@ int main(int argc, char** argv) {
         at_goal += !r.differs;
     }
     for (const auto& [path, reason] : known)
-        if (std::none_of(rows.begin(), rows.end(), [&](const Row& r) { return r.path == path; }) && only.empty()) {
+        if (std::none_of(rows.begin(), rows.end(), [&listed = path](const Row& r) { return r.path == listed; }) &&
+            only.empty()) {
             table << "| " << path << " | | | | **listed, but not compared** |\n";
             ++failed;
         }
