@@ -8,7 +8,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 out="$build/fuzz-corpus"
-shared="${SHARED_DIR:-$root/../shared}"
 
 copy_named_by_content() {  # reads file names (NUL-separated), copies each into folder $1
     while IFS= read -r -d '' f; do
@@ -24,8 +23,8 @@ seed() {  # seed TARGET PATTERN... : the test files whose name matches one of th
     for dir in "$root/fuzz/corpus/$target" "$root/tests/data/fuzz-regressions/$target"; do
         [ -d "$dir" ] && find "$dir" -type f -print0 | copy_named_by_content "$out/$target"
     done
-    find "$root/tests/data" "$shared/corpus" "$shared/fixtures" -path '*/ref' -prune -o -type f \
-        -size -1025k \( -false "${args[@]}" \) -print0 2>/dev/null | copy_named_by_content "$out/$target"
+    find "$root/tests/data" -path '*/ref' -prune -o -type f -size -1025k \( -false "${args[@]}" \) -print0 |
+        copy_named_by_content "$out/$target"
     echo "$target: $(find "$out/$target" -type f | wc -l) seeds"
 }
 
