@@ -3,7 +3,8 @@
 corpus reach, into fuzz/corpus/emf_fuzz/ (seed-*.emf): blits of device-independent bitmaps
 (SETDIBITSTODEVICE, ALPHABLEND, TRANSPARENTBLT), POLYDRAW and POLYDRAW16, ANGLEARC, flattened and
 widened paths, FRAMERGN, a right-multiplied world transform, a scaled window and character
-extra. Run it again after changing a seed; scripts/fuzz_refresh_corpus.sh keeps what adds coverage.
+extra. Run it again after changing a seed; scripts/fuzz_refresh_corpus.sh keeps what adds coverage
+(named by its SHA-1).
 """
 import os
 import struct
