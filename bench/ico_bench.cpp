@@ -32,7 +32,7 @@ const bool qt_quiet = [] {
 }();
 
 std::vector<std::uint8_t> corpus_file(const char* relative) {
-    std::ifstream in(std::filesystem::path(SHARED_DIR) / "corpus" / relative, std::ios::binary);
+    std::ifstream in(std::filesystem::path(CORPUS_DIR) / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

@@ -57,9 +57,9 @@ void BM_ConvertEmfToWmf(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertEmfToWmf)->Arg(1000)->Arg(100000);
 
-// The largest EMF of the shared corpus (52160 records), when it is there.
+// The largest EMF of the picture-file corpus (52160 records), when it is there.
 void BM_ConvertCorpusEmf(benchmark::State& state) {
-    const auto path = std::filesystem::path(SHARED_DIR) / "corpus/emf/libemf2svg/emf/test-105.emf";
+    const auto path = std::filesystem::path(CORPUS_DIR) / "emf/libemf2svg/emf/test-105.emf";
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     if (file.empty()) {

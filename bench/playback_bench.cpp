@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::filesystem::path kCorpus = std::filesystem::path(SHARED_DIR) / "corpus";
+const std::filesystem::path kCorpus = std::filesystem::path(CORPUS_DIR);
 
 constexpr int kDrawingAreaSide = 361;
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times `pictool thumbnail` on every metafile of the shared corpus that opens, as a file manager
+"""Times `pictool thumbnail` on every metafile of the picture-file corpus that opens, as a file manager
 runs it (a process per file, start-up included), and lists the slowest.
 
     python3 bench/thumbnail_times.py [--pictool build/pictool] [--size 256] [--top 5]
@@ -14,7 +14,7 @@ import time
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 parser = argparse.ArgumentParser()
 parser.add_argument("--pictool", default=os.path.join(root, "build", "pictool"))
-parser.add_argument("--corpus", default=os.path.join(root, "..", "shared", "corpus"))
+parser.add_argument("--corpus", default=os.path.join(root, "tests", "data", "corpus"))
 parser.add_argument("--size", type=int, default=256)
 parser.add_argument("--top", type=int, default=5)
 args = parser.parse_args()

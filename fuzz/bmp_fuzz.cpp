@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // A bitmap read untouched is written as it came (run-length data byte for byte).
         const std::vector<std::uint8_t> kept = gfx::write_bmp(bitmap);
-        const gfx::TBitmap reread = gfx::read_bmp(gfx::MemorySource(kept));
-        if (reread.width() != bitmap.width() || reread.height() != bitmap.height()) std::abort();
+        const auto reread = fuzz::must_read_back([&] { return gfx::read_bmp(gfx::MemorySource(kept)); });
+        if (reread && (reread->width() != bitmap.width() || reread->height() != bitmap.height())) std::abort();
 
         gfx::TCanvas canvas(bitmap);
         canvas.Pen.Width = 3;
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         canvas.Rectangle(1, 1, bitmap.width() / 2 + 1, bitmap.height() / 2 + 1);
         canvas.Ellipse(bitmap.width() / 3, -1, bitmap.width(), bitmap.height());
         const std::vector<std::uint8_t> drawn = gfx::write_bmp(bitmap);
-        const gfx::TBitmap redrawn = gfx::read_bmp(gfx::MemorySource(drawn));
-        if (redrawn.width() != bitmap.width() || redrawn.height() != bitmap.height()) std::abort();
+        const auto redrawn = fuzz::must_read_back([&] { return gfx::read_bmp(gfx::MemorySource(drawn)); });
+        if (redrawn && (redrawn->width() != bitmap.width() || redrawn->height() != bitmap.height())) std::abort();
     });
     return 0;
 }

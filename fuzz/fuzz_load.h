@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "platform/graphics/errors.h"
@@ -28,6 +32,22 @@ void expect_message_or_success(Load&& load) {
     } catch (const gfx::EditorError&) {
     } catch (const std::bad_alloc&) {
     }
+}
+
+// Reads back a file the program has just written. A file it wrote and cannot open again is a
+// finding, whatever the reader says; only a refused allocation is an outcome.
+template <class Read>
+auto must_read_back(Read&& read) -> std::optional<decltype(read())> {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const gfx::DecodeError& e) {
+        std::fprintf(stderr, "a written file does not read back: %s\n", e.detail);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "a written file does not read back: %s\n", e.what());
+    }
+    std::abort();
 }
 
 // Paints the picture as the drawing area would.

@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const gfx::TIcon icon = gfx::read_icon(gfx::MemorySource(fuzz::bytes_of(data, size)));
         fuzz::paint(gfx::TPicture(icon));
         const std::vector<std::uint8_t> saved = gfx::write_icon(icon);
-        const gfx::TIcon reread = gfx::read_icon(gfx::MemorySource(saved));
-        if (reread.shown.width != icon.shown.width || reread.shown.height != icon.shown.height) std::abort();
+        const auto reread = fuzz::must_read_back([&] { return gfx::read_icon(gfx::MemorySource(saved)); });
+        if (reread && (reread->shown.width != icon.shown.width || reread->shown.height != icon.shown.height))
+            std::abort();
     });
     return 0;
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, ASan + UBSan + libFuzzer) in build-fuzz and runs each for a
-# bounded time, one after the other. Findings land in build-fuzz/artifacts/<target>/, logs in
-# build-fuzz/logs/. A finding's input, once fixed, belongs in tests/data/fuzz-regressions/<target>/.
+# bounded time, one after the other, each starting from its committed corpus (fuzz/corpus/<target>/,
+# see scripts/fuzz_seed.sh). Findings land in build-fuzz/artifacts/<target>/, logs in
+# build-fuzz/logs/, new inputs in build-fuzz/fuzz-corpus/<target>/ (after a long run,
+# scripts/fuzz_refresh_corpus.sh merges them into the committed corpus). A finding's input, once
+# fixed, belongs in tests/data/fuzz-regressions/<target>/.
 #
 #   scripts/fuzz.sh                       every target for 60 s
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh     every target for an hour

@@ -1,4 +1,4 @@
-// BMP files: the picture as shown against the platform's own rendering (bmp/ref/X.bmp, where
+// BMP files: the picture as shown against the platform's own rendering (bmp/ref/X.png, where
 // bmp/ref/results.tsv says "ok"), and a round trip that keeps every pixel and, for run-length
 // files, every byte.
 
@@ -9,6 +9,7 @@
 #include "platform/graphics/bmp.h"
 #include "platform/graphics/show_picture.h"
 #include "tests/conformance/corpus_check.h"
+#include "tests/conformance/reference_image.h"
 
 namespace corpus {
 
@@ -50,25 +51,22 @@ void check_reference(const Entry& entry, const gfx::TPicture& picture, Findings&
     if (result == platform_results().end() || result->second != "ok") return;
     const bool listed = known_differences().count(entry.path) != 0;
 
-    const auto ref_bytes = read_whole_file(corpus_dir() / "bmp/ref" / (relative + ".bmp"));
-    gfx::TBitmap ref;
-    try {
-        ref = gfx::read_bmp(gfx::MemorySource(ref_bytes));
-    } catch (const gfx::DecodeError&) {
+    const auto ref = read_reference_image(corpus_dir() / "bmp/ref" / (relative + ".png"));
+    if (!ref) {
         findings.add("reference unreadable");
         return;
     }
     const int w = gfx::shown_width(picture), h = gfx::shown_height(picture);
-    if (w != ref.width() || h != ref.height()) {
+    if (w != ref->width || h != ref->height) {
         findings.add("shown " + std::to_string(w) + "x" + std::to_string(h) + ", reference " +
-                     std::to_string(ref.width()) + "x" + std::to_string(ref.height()));
+                     std::to_string(ref->width) + "x" + std::to_string(ref->height));
         return;
     }
     const gfx::RgbaImage shown = gfx::show_picture(picture, gfx::clWhite, w, h);
     std::size_t differ = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if ((shown.at(x, y) & 0xFFFFFF) != ref.pixel_color(x, y).rgb()) ++differ;
+            if ((shown.at(x, y) & 0xFFFFFF) != ref->at(x, y)) ++differ;
     if (differ && !listed) findings.add(std::to_string(differ) + " pixels differ from the reference");
     if (!differ && listed) findings.add("listed in bmp_known_differences.tsv but matches the reference");
 }

@@ -108,6 +108,28 @@ std::string lowered_extension(const std::string& path) {
     return ext;
 }
 
+// The input files the corpus holds, found on disk: everything in the kind folders except the
+// platform's drawings (ref/) and the reference images and lists some sources ship beside their
+// files (PNG, JPEG, TSV).
+std::set<std::string> inputs_on_disk() {
+    std::set<std::string> inputs;
+    for (const char* kind : {"bmp", "ico", "wmf", "emf"}) {
+        const std::filesystem::path folder = corpus_dir() / kind;
+        if (!std::filesystem::is_directory(folder)) continue;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder);
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            if (it->is_directory() && it->path().filename() == "ref") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            const std::string ext = lowered_extension(it->path().string());
+            if (it->is_regular_file() && ext != ".png" && ext != ".jpg" && ext != ".tsv")
+                inputs.insert(std::filesystem::relative(it->path(), corpus_dir()).generic_string());
+        }
+    }
+    return inputs;
+}
+
 gfx::RgbaImage shown(const gfx::TPicture& p) {
     return gfx::show_picture(p, gfx::clWhite, gfx::shown_width(p), gfx::shown_height(p));
 }
@@ -178,7 +200,7 @@ Findings check_entry(const Entry& entry, const std::filesystem::path& scratch) {
 
 }  // namespace
 
-std::filesystem::path corpus_dir() { return std::filesystem::path(SHARED_DIR) / "corpus"; }
+std::filesystem::path corpus_dir() { return std::filesystem::path(CORPUS_DIR); }
 std::filesystem::path conformance_dir() { return CONFORMANCE_DIR; }
 
 bool register_reference_check(const std::string& kind, ReferenceCheck check) {
@@ -236,9 +258,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::set<std::string> unlisted = corpus::inputs_on_disk();
+    std::erase_if(unlisted, [&](const std::string& path) {
+        return !only.empty() && !only.count(path.substr(0, path.find('/')));
+    });
+    const std::size_t held = unlisted.size();
     int checked = 0, failed = 0;
     for (const corpus::Entry& entry : corpus::read_expectations()) {
         if (!only.empty() && !only.count(corpus::kind_of(entry))) continue;
+        if (!unlisted.erase(entry.path)) {
+            std::printf("FAIL %s: in expect.tsv, not in the corpus\n", entry.path.c_str());
+            ++failed;
+            continue;
+        }
         std::snprintf(corpus::g_current, sizeof corpus::g_current, "%s", entry.path.c_str());
         corpus::g_started_ms = corpus::now_ms();
         const corpus::Findings findings = corpus::check_entry(entry, scratch);
@@ -251,6 +283,12 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
-    std::printf("%d files checked, %d failed\n", checked, failed);
-    return failed == 0 ? 0 : 1;
+    for (const std::string& path : unlisted) {
+        std::printf("FAIL %s: in the corpus, not in expect.tsv\n", path.c_str());
+        ++failed;
+    }
+    std::printf("%d files checked of %zu in the corpus (%s), %d failed\n", checked, held,
+                corpus::corpus_dir().c_str(), failed);
+    // A run that checks nothing, or less than the corpus holds, proves nothing.
+    return failed == 0 && checked > 0 && std::size_t(checked) >= held ? 0 : 1;
 }

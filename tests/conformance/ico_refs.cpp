@@ -1,5 +1,5 @@
 // Icon files: every image of the file drawn on white and on black against the platform's own
-// drawing of it (ico/ref/X.<i>.white.bmp and .black.bmp where ico/ref/results.tsv says "ok"), the
+// drawing of it (ico/ref/X.<i>.white.png and .black.png where ico/ref/results.tsv says "ok"), the
 // image shown being one of those, and a round trip that writes the file back byte for byte.
 
 #include <fstream>
@@ -10,6 +10,7 @@
 #include "platform/graphics/ico_image.h"
 #include "platform/graphics/show_picture.h"
 #include "tests/conformance/corpus_check.h"
+#include "tests/conformance/reference_image.h"
 
 namespace corpus {
 
@@ -57,23 +58,17 @@ gfx::RgbaImage drawn_on(const gfx::IconImage& image, gfx::TColor background) {
 // Pixels of `shown` that differ from a 24-bit reference drawing, or -1 when the sizes differ or
 // the reference cannot be read.
 long differing_from_reference(const gfx::RgbaImage& shown, const std::filesystem::path& ref_path) {
-    const auto bytes = read_whole_file(ref_path);
-    gfx::TBitmap ref;
-    try {
-        ref = gfx::read_bmp(gfx::MemorySource(bytes));
-    } catch (const gfx::DecodeError&) {
-        return -1;
-    }
-    if (ref.width() != shown.width || ref.height() != shown.height) return -1;
+    const auto ref = read_reference_image(ref_path);
+    if (!ref || ref->width != shown.width || ref->height != shown.height) return -1;
     long differ = 0;
-    for (int y = 0; y < ref.height(); ++y)
-        for (int x = 0; x < ref.width(); ++x)
-            if ((shown.at(x, y) & 0xFFFFFFu) != ref.pixel_color(x, y).rgb()) ++differ;
+    for (int y = 0; y < ref->height; ++y)
+        for (int x = 0; x < ref->width; ++x)
+            if ((shown.at(x, y) & 0xFFFFFFu) != ref->at(x, y)) ++differ;
     return differ;
 }
 
 std::filesystem::path reference_path(const std::string& file, std::size_t index, const char* background) {
-    return corpus_dir() / "ico/ref" / (file + "." + std::to_string(index) + "." + background + ".bmp");
+    return corpus_dir() / "ico/ref" / (file + "." + std::to_string(index) + "." + background + ".png");
 }
 
 void check_reference(const Entry& entry, const gfx::TPicture& picture, Findings& findings) {

@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_e2e  # noqa: E402
-from window_e2e import BUTTON_TOP, IMAGE, Editor, Failure, check, run_on_display  # noqa: E402
+from window_e2e import BUTTON_TOP, IMAGE, Editor, Failure, check, read_png, run_on_display  # noqa: E402
 from session_e2e import FILE_MENU, OPEN_ITEM, SAVE_ITEM, SHAPES_MENU, Session, pictool, read_bmp24  # noqa: E402
 
 window_e2e.WAIT = 60.0
@@ -186,16 +186,16 @@ def reload_background(session, workdir, tool, background):
 
 
 def reference_of(corpus, name):
-    """The platform's showing of a corpus file: <kind>/ref/<the rest of the name>.bmp."""
+    """The platform's showing of a corpus file: <kind>/ref/<the rest of the name>.png."""
     kind, rest = name.split("/", 1)
-    return os.path.join(corpus, kind, "ref", rest + ".bmp")
+    return os.path.join(corpus, kind, "ref", rest + ".png")
 
 
 def open_each_kind(session, corpus, workdir, background):
     # A bitmap: exactly the platform's own showing of it.
     path = os.path.join(corpus, "bmp/bmpsuite/g/rgb24.bmp")
     session.file_dialog("tool", "open", path)
-    reference = read_bmp24(reference_of(corpus, "bmp/bmpsuite/g/rgb24.bmp"))
+    reference = read_png(reference_of(corpus, "bmp/bmpsuite/g/rgb24.bmp"), 3)
     check_same(session.drawing_area("open_bmp"), as_area(reference, background), "the opened bitmap")
     # Drawn on, then Открыть cancelled: the file is read again and the drawing is gone.
     session.shape("menu", RECTANGLE, (10, 10, 60, 40), "FF0000", "0000FF")
@@ -208,7 +208,7 @@ def open_each_kind(session, corpus, workdir, background):
     # the window's background shows.
     path = os.path.join(corpus, "ico/dotnet-runtime-assets/32x32_one_entry_4bit.ico")
     session.file_dialog("menu", "open", path)
-    refs = [read_bmp24(reference_of(corpus, f"ico/dotnet-runtime-assets/32x32_one_entry_4bit.ico.0.{c}"))
+    refs = [read_png(reference_of(corpus, f"ico/dotnet-runtime-assets/32x32_one_entry_4bit.ico.0.{c}"), 3)
             for c in ("white", "black")]
     icon = [[w if w == b else background for w, b in zip(wr, br)] for wr, br in zip(*refs)]
     check_same(session.drawing_area("open_ico"), as_area(icon, background), "the opened icon")
@@ -223,7 +223,7 @@ def open_each_kind(session, corpus, workdir, background):
         check_same(shown, ours, f"{name} as shown")
         on_white = as_area(session.rendered(path, workdir), background)
         painted = [bytes(1 if a == b else 0 for a, b in zip(r1, r2)) for r1, r2 in zip(ours, on_white)]
-        reference = as_area(read_bmp24(reference_of(corpus, name)), background)
+        reference = as_area(read_png(reference_of(corpus, name), 3), background)
         check(sum(row.count(1) for row in painted) > 3 * 1000, f"{name} paints almost nothing in the area")
         share = share_within(shown, reference, painted)
         check(share >= 0.95, f"{name}: only {share:.1%} of the painted pixels are near the platform's playing")

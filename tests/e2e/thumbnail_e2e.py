@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """pictool thumbnail, as a file manager runs it:
 
-- every metafile of the shared corpus either gives a PNG of the size the picture's own size scales
+- every metafile of the picture-file corpus either gives a PNG of the size the picture's own size scales
   to, or fails as `pictool info` fails on it, with its message; where the picture is small enough
   to be played whole, the thumbnail is exactly what `pictool render` shows, scaled down; a metafile
   claiming four times its size, too large to be played whole, gives nearly the same thumbnail;

@@ -93,6 +93,11 @@ def parse_ppm(blob):
 
 def read_png_rgba(path):
     """The tool bar images: 8-bit RGBA, not interlaced."""
+    return read_png(path, 4)
+
+
+def read_png(path, channels):
+    """An 8-bit RGB (3 channels) or RGBA (4) PNG, not interlaced, as rows of channel tuples."""
     with open(path, "rb") as f:
         blob = f.read()
     pos, idat, width, height = 8, b"", 0, 0
@@ -100,22 +105,24 @@ def read_png_rgba(path):
         length, kind = struct.unpack(">I4s", blob[pos:pos + 8])
         body = blob[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
-            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
-            check(depth == 8 and colour_type == 6, f"{path}: expected 8-bit RGBA")
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body[:13])
+            check(depth == 8 and colour_type == {3: 2, 4: 6}[channels] and interlace == 0,
+                  f"{path}: expected {channels} channels of 8 bits, not interlaced")
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
-    return unfiltered_rows(zlib.decompress(idat), width, height, 4)
+    return unfiltered_rows(zlib.decompress(idat), width, height, channels)
 
 
 def unfiltered_rows(raw, width, height, channels):
     """The pixels of a non-interlaced 8-bit PNG's inflated data as rows of channel tuples."""
-    stride, rows, prior = width * channels, [], bytearray(width * channels)
+    n = channels
+    stride, rows, prior = width * n, [], bytearray(width * n)
     for y in range(height):
         filt, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up, up_left = prior[i], (prior[i - channels] if i >= channels else 0)
+            left = line[i - n] if i >= n else 0
+            up, up_left = prior[i], (prior[i - n] if i >= n else 0)
             if filt == 1:
                 line[i] = (line[i] + left) & 0xFF
             elif filt == 2:
@@ -126,7 +133,7 @@ def unfiltered_rows(raw, width, height, channels):
                 p = left + up - up_left
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else up_left)) & 0xFF
-        rows.append([tuple(line[x * channels:(x + 1) * channels]) for x in range(width)])
+        rows.append([tuple(line[x * n:x * n + n]) for x in range(width)])
         prior = line
     return rows
 

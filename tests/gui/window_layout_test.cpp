@@ -2,11 +2,15 @@
 // tool bar and its images, and the picture the drawing area starts with.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QMenu>
@@ -15,7 +19,12 @@
 #include <QWindow>
 
 #include "app/main_window.h"
+#include "dialog_driver.h"
+#include "form_in_folder.h"
+#include "picture_files/picture_io.h"
 #include "platform/widgets/application.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -193,15 +202,93 @@ TEST_F(Window, TheUnderscoreItemDoesNothing) {
     EXPECT_EQ(form_->grab().toImage(), before);
 }
 
-TEST_F(Window, EveryCommandIsBoundToItsHandler) {
-    for (TMenuItem* item : {form_->N3, form_->N4, form_->N5, form_->N6, form_->N7, form_->N8, form_->N10})
-        EXPECT_TRUE(bool(item->OnClick)) << item->Caption().toStdString();
-    EXPECT_FALSE(bool(form_->N9->OnClick));
-    for (TToolButton* button : {form_->ToolButton1, form_->ToolButton2, form_->ToolButton3, form_->ToolButton4,
-                                form_->ToolButton5, form_->ToolButton6})
-        EXPECT_TRUE(bool(button->OnClick)) << button->ImageIndex;
-    EXPECT_TRUE(bool(form_->Image1->OnMouseDown));
-    EXPECT_TRUE(bool(form_->Image1->OnMouseUp));
+// Each menu item and tool button as the user clicks it, told apart by what it leaves behind, so
+// that a control bound to another command's handler fails.
+enum class Ran { nothing, line, filled_rectangle, filled_circle, open, save, reload_background, exit, other };
+
+std::ostream& operator<<(std::ostream& out, Ran ran) {
+    static const char* const names[] = {"nothing", "line", "filled rectangle", "filled circle",
+                                        "open", "save", "reload background", "exit", "something else"};
+    return out << names[int(ran)];
+}
+
+class CommandBindings : public FormInFolder {
+protected:
+    const fs::path kOpened = fs::path(TEST_DATA_DIR) / "commands" / "rect-normal.bmp";
+    const fs::path kBackground = fs::path(TEST_DATA_DIR) / "commands" / "ellipse-10-10-110-60.bmp";
+
+    bool shows(const fs::path& file) const {
+        const gfx::TPicture want = picture_files::load_picture(file.string());
+        const gfx::TBitmap& a = *form->Image1->Picture().bitmap();
+        const gfx::TBitmap& b = *want.bitmap();
+        if (a.width() != b.width() || a.height() != b.height()) return false;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (a.pixel_color(x, y) != b.pixel_color(x, y)) return false;
+        return true;
+    }
+    bool painted(int x, int y) const { return form->Image1->Picture().bitmap()->pixel_color(x, y) != gfx::clWhite; }
+
+    // Runs `click` on a fresh window whose corners are (10,10) and (110,60), in a folder holding a
+    // fon.bmp of its own; colour dialogs are answered red, the open dialog with a drawing, the save
+    // dialog with a new name.
+    Ran effect_of(const std::function<void(TForm1&)>& click) {
+        ShownForm::TearDown();
+        ShownForm::SetUp();
+        form->ImageMouseDown(form->Image1, mbLeft, TShiftState(), 10, 10);
+        form->ImageMouseUp(form->Image1, mbLeft, TShiftState(), 110, 60);
+        const fs::path saved = folder / "saved.bmp";
+        fs::remove(saved);
+        const Answer answer = [&](QDialog& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+                answers::type_name(QString::fromStdString(
+                    (files->acceptMode() == QFileDialog::AcceptOpen ? kOpened : saved).string()))(dialog);
+            else
+                answers::ok(QColor(255, 0, 0))(dialog);
+        };
+        const auto seen = run_answering({answer, answer}, [&] { click(*form); });
+        QCoreApplication::processEvents();
+
+        if (!form->isVisible()) return Ran::exit;
+        if (fs::exists(saved)) return Ran::save;
+        if (shows(kOpened)) return Ran::open;
+        if (shows(kBackground)) return Ran::reload_background;
+        const bool corner = painted(105, 15), middle = painted(60, 35), on_diagonal = painted(20, 15);
+        const int colour_dialogs = count_of(seen, SeenDialog::color);
+        if (colour_dialogs == 1 && !corner && middle && on_diagonal) return Ran::line;
+        if (colour_dialogs == 2 && corner && middle && on_diagonal) return Ran::filled_rectangle;
+        if (colour_dialogs == 2 && !corner && middle && !on_diagonal) return Ran::filled_circle;
+        return seen.empty() && !middle ? Ran::nothing : Ran::other;
+    }
+};
+
+TEST_F(CommandBindings, EveryMenuItemAndToolButtonRunsItsOwnCommand) {
+    const fs::path cwd = fs::current_path();
+    fs::copy_file(kBackground, folder / "fon.bmp");
+    fs::current_path(folder);
+    struct Binding {
+        const char* control;
+        std::function<void(TForm1&)> click;
+        Ran command;
+    };
+    const auto menu = [](TMenuItem* TForm1::*item) { return [item](TForm1& f) { (f.*item)->Action()->trigger(); }; };
+    const auto button = [](TToolButton* TForm1::*b) { return [b](TForm1& f) { (f.*b)->click(); }; };
+    for (const Binding& b : {Binding{"N3", menu(&TForm1::N3), Ran::open},
+                             Binding{"N4", menu(&TForm1::N4), Ran::save},
+                             Binding{"N5", menu(&TForm1::N5), Ran::line},
+                             Binding{"N6", menu(&TForm1::N6), Ran::filled_rectangle},
+                             Binding{"N7", menu(&TForm1::N7), Ran::filled_circle},
+                             Binding{"N8", menu(&TForm1::N8), Ran::reload_background},
+                             Binding{"N9", menu(&TForm1::N9), Ran::nothing},
+                             Binding{"N10", menu(&TForm1::N10), Ran::exit},
+                             Binding{"ToolButton1", button(&TForm1::ToolButton1), Ran::line},
+                             Binding{"ToolButton2", button(&TForm1::ToolButton2), Ran::filled_rectangle},
+                             Binding{"ToolButton3", button(&TForm1::ToolButton3), Ran::filled_circle},
+                             Binding{"ToolButton4", button(&TForm1::ToolButton4), Ran::reload_background},
+                             Binding{"ToolButton5", button(&TForm1::ToolButton5), Ran::open},
+                             Binding{"ToolButton6", button(&TForm1::ToolButton6), Ran::save}})
+        EXPECT_EQ(effect_of(b.click), b.command) << b.control;
+    fs::current_path(cwd);
 }
 
 TEST_F(Window, DrawingAreaStartsWithTheWhite361By361Picture) {

@@ -20,7 +20,7 @@ const fs::path kRegressions = fs::path(TEST_DATA_DIR) / "fuzz-regressions";
 
 std::vector<fs::path> regression_inputs() {
     std::vector<fs::path> inputs;
-    if (!fs::is_directory(kRegressions)) return inputs;
+    if (!fs::is_directory(kRegressions)) return inputs;  // the test below fails on none
     for (const auto& entry : fs::recursive_directory_iterator(kRegressions))
         if (entry.is_regular_file() && entry.path().filename() != "README.md") inputs.push_back(entry.path());
     std::sort(inputs.begin(), inputs.end());
@@ -72,7 +72,9 @@ protected:
 };
 
 TEST_F(FuzzRegression, EveryKeptInputEndsInSuccessOrAMessage) {
-    for (const fs::path& input : regression_inputs()) {
+    const std::vector<fs::path> inputs = regression_inputs();
+    ASSERT_FALSE(inputs.empty()) << "no input under " << kRegressions;
+    for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
         if (input.extension() == ".txt")
             run_script(input);

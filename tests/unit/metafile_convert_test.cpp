@@ -1,4 +1,4 @@
-// Enhanced metafiles saved as Windows metafiles: every EMF of the shared corpus that loads is
+// Enhanced metafiles saved as Windows metafiles: every EMF of the picture-file corpus that loads is
 // converted, read back, and both are played; at least kLeastAgreement of the pixels must agree in
 // each file. The shares are printed per file and over the corpus.
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/graphics/errors.h"
@@ -81,8 +82,8 @@ TMetafile read_bytes(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
-    const std::filesystem::path emf_dir = std::filesystem::path(SHARED_DIR) / "corpus" / "emf";
-    if (!std::filesystem::exists(emf_dir)) GTEST_SKIP() << "no corpus at " << emf_dir;
+    const std::filesystem::path emf_dir = std::filesystem::path(CORPUS_DIR) / "emf";
+    ASSERT_TRUE(std::filesystem::is_directory(emf_dir)) << "no corpus at " << emf_dir;
 
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(emf_dir))
@@ -94,6 +95,7 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
     Agreement total;
     double share_sum = 0, inked_share_sum = 0;
     int played = 0, converted = 0;
+    std::set<std::string> shortfalls_seen;
     for (const auto& path : files) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -125,10 +127,12 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
         const double inked = a.inked ? 100.0 * a.inked_same / a.inked : 100.0;
         std::printf("%-62s %5dx%-5d %7.2f%% all %7.2f%% drawn  (%zu -> %zu bytes)\n", name.c_str(), emf.width,
                     emf.height, share, inked, bytes.size(), wmf_bytes.size());
-        if (auto known = kKnownShortfalls.find(name); known != kKnownShortfalls.end())
+        if (kKnownShortfalls.count(name)) {
+            shortfalls_seen.insert(name);
             EXPECT_LT(share, kLeastAgreement) << name << " now converts faithfully; drop it from the known shortfalls";
-        else
+        } else {
             EXPECT_GE(share, kLeastAgreement) << name << ": the saved Windows metafile shows otherwise";
+        }
         total.pixels += a.pixels;
         total.same += a.same;
         total.inked += a.inked;
@@ -138,6 +142,8 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
         ++played;
     }
     ASSERT_GT(played, 0);
+    for (const auto& [name, reason] : kKnownShortfalls)
+        EXPECT_TRUE(shortfalls_seen.count(name)) << name << " is listed as a known shortfall but was not played";
     std::printf("converted %d, played %d: mean %.2f%% of pixels agree (%.2f%% of drawn pixels); "
                 "over all pixels %.2f%% (%.2f%% of drawn)\n",
                 converted, played, share_sum / played, inked_share_sum / played, 100.0 * total.same / total.pixels,

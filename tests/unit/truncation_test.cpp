@@ -36,12 +36,19 @@ std::string lower_extension(const fs::path& p) {
     return e;
 }
 
-// Evenly spread files of each picture kind under `root`, leaving out the platform's renderings.
-std::vector<fs::path> sample(const fs::path& root) {
+// Evenly spread files of each picture kind under `root`, leaving out the platform's renderings and
+// the folder `left_out` (the corpus, sampled on its own).
+std::vector<fs::path> sample(const fs::path& root, const fs::path& left_out = {}) {
     std::map<std::string, std::vector<fs::path>> by_kind;
     if (!fs::is_directory(root)) return {};
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& entry = *it;
         const fs::path& p = entry.path();
+        std::error_code ec;
+        if (entry.is_directory() && !left_out.empty() && fs::equivalent(p, left_out, ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!entry.is_regular_file() || p.string().find("/ref/") != std::string::npos) continue;
         const std::string kind = lower_extension(p);
         if (kind != ".bmp" && kind != ".ico" && kind != ".wmf" && kind != ".emf") continue;
@@ -80,9 +87,10 @@ protected:
 };
 
 TEST_F(Truncation, EveryCutOffStartOpensOrFailsWithAMessage) {
-    std::vector<fs::path> files = sample(fs::path(TEST_DATA_DIR));
-    for (const fs::path& p : sample(fs::path(SHARED_DIR) / "corpus")) files.push_back(p);
-    ASSERT_GE(files.size(), 4u);
+    std::vector<fs::path> files = sample(fs::path(TEST_DATA_DIR), fs::path(CORPUS_DIR));
+    const std::vector<fs::path> corpus = sample(fs::path(CORPUS_DIR));
+    ASSERT_GE(corpus.size(), 4u) << "no corpus at " << CORPUS_DIR;
+    files.insert(files.end(), corpus.begin(), corpus.end());
 
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());

@@ -1,12 +1,13 @@
-// Plays every metafile of the shared corpus that the program must open (expect.tsv "load") and for
+// Plays every corpus metafile that the program must open (expect.tsv "load") and for
 // which the platform made a reference drawing (ref/results.tsv "ok"), and compares the picture as
 // shown on white with that drawing. A pixel matches when no colour channel differs by more than
 // kChannelTolerance: the references carry the platform's font rendering and anti-aliasing, which
 // no other renderer reproduces exactly. A file whose share falls below kGoal disagrees with its
-// reference. The small pen pictures of --pens DIR (NAME.emf beside ref/NAME.emf.bmp) are compared
+// reference. The small pen pictures of --pens DIR (NAME.emf beside ref/NAME.emf.png) are compared
 // too: one-pixel cosmetic pens pixel for pixel, others by the share of inked pixels that match.
 // Prints (and with --table writes) a Markdown table; exits 1 when a file disagrees and is not in
-// the --known list ("path<TAB>reason" lines), or is in it and no longer disagrees.
+// the --known list ("path<TAB>reason" lines), or is in it and no longer disagrees, and when it
+// compares no picture or fewer than the corpus holds.
 //
 //   metafile_compare [--known FILE] [--pens DIR] [--table FILE] [--images DIR] [--only TEXT]
 //   metafile_compare --render IN OUT.png     (one file, shown on white)
@@ -34,7 +35,7 @@ namespace {
 constexpr int kChannelTolerance = 48;
 constexpr double kGoal = 95.0;
 
-const std::filesystem::path kCorpus = std::filesystem::path(SHARED_DIR) / "corpus";
+const std::filesystem::path kCorpus = std::filesystem::path(CORPUS_DIR);
 
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> fields;
@@ -44,7 +45,8 @@ std::vector<std::string> split(const std::string& line) {
     return fields;
 }
 
-// The reference drawing of a file, or an empty path when the platform made none.
+// The reference drawing of a file (kept as PNG), or an empty path when the platform made none. A
+// drawing the results list that is missing fails the comparison.
 std::filesystem::path reference_of(const std::string& path) {
     const std::string kind = path.substr(0, 3);
     const std::string inside = path.substr(4);
@@ -52,14 +54,19 @@ std::filesystem::path reference_of(const std::string& path) {
     std::string line;
     while (std::getline(in, line)) {
         const auto f = split(line);
-        if (f.size() >= 2 && f[0] == inside && f[1] == "ok") {
-            const auto bmp = kCorpus / kind / "ref" / (inside + ".bmp");
-            if (std::filesystem::exists(bmp)) return bmp;
-            const auto png = kCorpus / kind / "ref" / (inside + ".png");
-            if (std::filesystem::exists(png)) return png;
-        }
+        if (f.size() >= 2 && f[0] == inside && f[1] == "ok") return kCorpus / kind / "ref" / (inside + ".png");
     }
     return {};
+}
+
+// How many pictures a full run compares: every metafile the program opens that has a reference
+// drawing, and every pen picture.
+std::size_t pictures_held(const std::string& pens_dir) {
+    std::size_t held = 0;
+    for (const std::string& path : corpus::loadable_metafiles(kCorpus)) held += !reference_of(path).empty();
+    if (!pens_dir.empty())
+        for (const auto& e : std::filesystem::directory_iterator(pens_dir)) held += e.path().extension() == ".emf";
+    return held;
 }
 
 std::map<std::string, std::string> read_known(const std::string& file) {
@@ -253,7 +260,7 @@ int main(int argc, char** argv) {
         for (const auto& file : pens) {
             const std::string name = file.filename().string();
             if (!only.empty() && name.find(only) == std::string::npos) continue;
-            rows.push_back(compare_pen_picture(file, file.parent_path() / "ref" / (name + ".bmp")));
+            rows.push_back(compare_pen_picture(file, file.parent_path() / "ref" / (name + ".png")));
         }
     }
 
@@ -281,13 +288,24 @@ int main(int argc, char** argv) {
         at_goal += !r.differs;
     }
     for (const auto& [path, reason] : known)
-        if (std::none_of(rows.begin(), rows.end(), [&](const Row& r) { return r.path == path; }) && only.empty()) {
+        if (std::none_of(rows.begin(), rows.end(), [&listed = path](const Row& r) { return r.path == listed; }) &&
+            only.empty()) {
             table << "| " << path << " | | | | **listed, but not compared** |\n";
             ++failed;
         }
+    // A run that compares no corpus metafile or no pen picture, or less than the corpus holds,
+    // checks nothing.
+    const std::size_t held = pictures_held(pens_dir);
+    const auto pen_rows = std::size_t(std::count_if(rows.begin(), rows.end(), [](const Row& r) {
+        return r.path.rfind("pens/", 0) == 0;
+    }));
+    if (only.empty() && (pen_rows == rows.size() || (!pens_dir.empty() && pen_rows == 0) || rows.size() < held)) {
+        table << "\n**" << rows.size() << " pictures compared, the corpus holds " << held << "**\n";
+        ++failed;
+    }
     char summary[256];
     std::snprintf(summary, sizeof summary,
-                  "\n%zu pictures; mean %.2f%%, worst %.2f%%; %zu agree with their reference; %d unexpected "
+                  "\n%zu pictures compared; mean %.2f%%, worst %.2f%%; %zu agree with their reference; %d unexpected "
                   "(a pixel matches when no channel differs by more than %d)\n",
                   rows.size(), rows.empty() ? 0.0 : sum / double(rows.size()), worst, at_goal, failed,
                   kChannelTolerance);
