@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 runs="${2:-5}"
-corpus="${CORPUS_DIR:-$root/../shared/corpus}"
+corpus="${CORPUS_DIR:-$root/tests/data/corpus}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
