@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <filesystem>
@@ -36,8 +35,6 @@ void play(benchmark::State& state, gfx::TMetafile metafile, int largest_side) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     for (const std::string& path : corpus::loadable_metafiles(kCorpus)) {
         std::ifstream in(kCorpus / path, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

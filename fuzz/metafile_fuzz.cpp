@@ -1,7 +1,5 @@
 // Opens the bytes as a metafile file, plays and paints it, saves it both ways and opens and plays
 // the converted Windows metafile again. Built twice, seeded with placeable and enhanced metafiles.
-#include <QGuiApplication>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -26,12 +24,6 @@ std::optional<gfx::TMetafile> open_metafile(std::span<const std::uint8_t> bytes)
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> converted;

@@ -13,7 +13,7 @@
 #include "platform/graphics/show_picture.h"
 #include "platform/metafile_playback/play_metafile.h"
 #include "tools/pictool_commands.h"
-#include "tools/pictool_load.h"
+#include "tools/pictool_report.h"
 
 namespace {
 
@@ -95,7 +95,11 @@ void render_metafile(const gfx::TMetafile& metafile, gfx::TColor background, con
 int pictool_info(int argc, char** argv) {
     if (argc != 1) return usage("info FILE");
     try {
-        const gfx::TPicture picture = tools::load(argv[0]);
+        // A metafile is checked and sized without being played; one too large to play whole is
+        // refused as playing it would be.
+        const gfx::TPicture picture = picture_files::load_picture(argv[0], picture_files::ShownPart{0, 0});
+        if (const gfx::TMetafile* m = picture.metafile(); m && !playback::playable_whole(*m))
+            throw gfx::EditorError(gfx::kOutOfMemory);
         if (const gfx::TBitmap* b = picture.bitmap())
             std::printf("bitmap %d %d %d\n", b->width(), b->height(), b->bits_per_pixel());
         else if (picture.icon())
@@ -112,7 +116,7 @@ int pictool_info(int argc, char** argv) {
 int pictool_convert(int argc, char** argv) {
     if (argc != 2) return usage("convert IN OUT");
     try {
-        const gfx::TPicture picture = tools::load(argv[0]);
+        const gfx::TPicture picture = picture_files::load_picture(argv[0]);
         picture_files::save_picture(picture, argv[1]);
         return 0;
     } catch (const gfx::EditorError& e) {
@@ -131,7 +135,7 @@ int pictool_render(int argc, char** argv) {
     }
     try {
         // A metafile is opened without being played, then played as it is written.
-        const gfx::TPicture picture = tools::load(argv[0], picture_files::ShownPart{0, 0});
+        const gfx::TPicture picture = picture_files::load_picture(argv[0], picture_files::ShownPart{0, 0});
         if (const gfx::TMetafile* m = picture.metafile()) {
             try {
                 render_metafile(*m, background, argv[1]);

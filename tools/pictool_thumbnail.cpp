@@ -8,9 +8,10 @@
 #include <new>
 #include <optional>
 
+#include "picture_files/picture_io.h"
 #include "picture_files/replace_file.h"
 #include "tools/pictool_commands.h"
-#include "tools/pictool_load.h"
+#include "tools/pictool_report.h"
 #include "tools/png_write.h"
 #include "tools/thumbnail.h"
 
@@ -72,7 +73,7 @@ int pictool_thumbnail(int argc, char** argv) {
     try {
         try {
             // A metafile is not played at its own size: the thumbnail plays it at its own scale.
-            const gfx::TPicture picture = tools::load(argv[0], picture_files::ShownPart{0, 0});
+            const gfx::TPicture picture = picture_files::load_picture(argv[0], picture_files::ShownPart{0, 0});
             picture_files::replace_file(argv[1], tools::encode_png(tools::make_thumbnail(picture, *size, gfx::clWhite)));
         } catch (const std::bad_alloc&) {
             throw gfx::EditorError(gfx::kOutOfMemory);

@@ -1,9 +1,9 @@
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/symbol_fonts.h"
+#include "platform/metafile_playback/qt_application.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/text_encoding.h"
 
@@ -44,7 +44,8 @@ void Device::text_out(const TextRun& run) {
         box.closeSubpath();
         painter_.fillPath(box, state_.bk_color);
     }
-    if (run.text.isEmpty() || !QGuiApplication::instance()) return;
+    if (run.text.isEmpty()) return;
+    ensure_qt_application();
 
     const QString text = run.text.left(kLongestRun);
     const QPointF logical_ref = (state_.text_align & TA_UPDATECP) ? state_.position : run.reference;

@@ -3,7 +3,6 @@
 // Exit status 0 when every file passes. A file that takes too long or crashes the program is named
 // on stderr before the program ends.
 
-#include <QGuiApplication>
 
 #include <signal.h>
 #include <unistd.h>
@@ -239,8 +238,6 @@ std::size_t differing_pixels(const gfx::RgbaImage& a, const gfx::RgbaImage& b) {
 }  // namespace corpus
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
 
     ::signal(SIGSEGV, corpus::on_crash);
     ::signal(SIGBUS, corpus::on_crash);

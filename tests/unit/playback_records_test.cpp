@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdint>
@@ -76,17 +75,8 @@ Bytes select(std::uint32_t index) { return record(EMR_SELECTOBJECT, {index}); }
 bool red(std::uint32_t argb) { return argb == 0xFFFF0000u; }
 bool transparent(std::uint32_t argb) { return (argb >> 24) == 0; }
 
-class Playback : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "playback_records_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-    }
-};
 
-TEST_F(Playback, RectangleWithoutPenLeavesRightAndBottomEdgeUndrawnAndTheRestTransparent) {
+TEST(Playback, RectangleWithoutPenLeavesRightAndBottomEdgeUndrawnAndTheRestTransparent) {
     const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
                                                     record(EMR_RECTANGLE, {10, 20, 30, 40})}));
     ASSERT_EQ(shown.width, 100);
@@ -99,7 +89,7 @@ TEST_F(Playback, RectangleWithoutPenLeavesRightAndBottomEdgeUndrawnAndTheRestTra
     EXPECT_TRUE(transparent(shown.at(50, 50)));
 }
 
-TEST_F(Playback, RectangleOutlinedByAWidePenIsCentredOnItsRightAndBottomEdgesToo) {
+TEST(Playback, RectangleOutlinedByAWidePenIsCentredOnItsRightAndBottomEdgesToo) {
     // A pen four pixels wide around (10, 10)-(30, 30): columns 8..11 and 28..31 (not 27..30).
     constexpr std::uint32_t EMR_CREATEPEN = 38, kNullBrush = 0x80000005;
     const auto shown = playback::play_metafile(emf({record(EMR_CREATEPEN, {1, 0, 4, 0, kRedBrush}), select(1),
@@ -115,7 +105,7 @@ TEST_F(Playback, RectangleOutlinedByAWidePenIsCentredOnItsRightAndBottomEdgesToo
     EXPECT_TRUE(transparent(shown.at(20, 32)));
 }
 
-TEST_F(Playback, EllipseWithAOnePixelPenFillsItsBoxLeavingOutTheRightAndBottomEdges) {
+TEST(Playback, EllipseWithAOnePixelPenFillsItsBoxLeavingOutTheRightAndBottomEdges) {
     constexpr std::uint32_t EMR_CREATEPEN = 38, EMR_ELLIPSE = 42;
     const auto shown = playback::play_metafile(emf({record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
                                                     record(EMR_CREATEBRUSHINDIRECT, {2, 0, 0x00FF0000, 0}),
@@ -126,7 +116,7 @@ TEST_F(Playback, EllipseWithAOnePixelPenFillsItsBoxLeavingOutTheRightAndBottomEd
     for (auto [x, y] : {std::pair{10, 10}, {21, 15}, {15, 21}, {9, 15}}) EXPECT_TRUE(transparent(shown.at(x, y))) << x << "," << y;
 }
 
-TEST_F(Playback, TwoFiguresOfOnePathAreNotJoinedByTheirClose) {
+TEST(Playback, TwoFiguresOfOnePathAreNotJoinedByTheirClose) {
     // Two squares far apart in one path: closing the second must not draw back to the first.
     const auto shown = playback::play_metafile(emf({
         red_brush_selected_a(), select(1), select(kNullPen), record(EMR_BEGINPATH, {}),
@@ -141,7 +131,7 @@ TEST_F(Playback, TwoFiguresOfOnePathAreNotJoinedByTheirClose) {
     EXPECT_TRUE(transparent(shown.at(60, 30)));
 }
 
-TEST_F(Playback, FixedMappingModeMeasuresAtNinetySixDotsPerInch) {
+TEST(Playback, FixedMappingModeMeasuresAtNinetySixDotsPerInch) {
     // MM_LOENGLISH: 0.01 inch a unit, y up. 50 units are 48 pixels at 96 dpi.
     const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
                                                     record(EMR_SETMAPMODE, {4}),
@@ -152,7 +142,7 @@ TEST_F(Playback, FixedMappingModeMeasuresAtNinetySixDotsPerInch) {
     EXPECT_TRUE(transparent(shown.at(20, 52)));
 }
 
-TEST_F(Playback, ClipRectangleKeepsFiguresInside) {
+TEST(Playback, ClipRectangleKeepsFiguresInside) {
     const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
                                                     record(EMR_INTERSECTCLIPRECT, {0, 0, 50, 50}),
                                                     record(EMR_RECTANGLE, {10, 10, 90, 90})}));
@@ -161,7 +151,7 @@ TEST_F(Playback, ClipRectangleKeepsFiguresInside) {
     EXPECT_TRUE(transparent(shown.at(80, 80)));
 }
 
-TEST_F(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
+TEST(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
     // A tenth-scale world transform puts the corners at 10.4 and 19.6 (left square) and 40.6 and
     // 49.4 (right square): each edge moves to the nearest whole pixel before the fill.
     constexpr std::uint32_t EMR_SETWORLDTRANSFORM = 35, kTenth = 0x3DCCCCCD;  // 0.1f
@@ -179,7 +169,7 @@ TEST_F(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
     EXPECT_TRUE(transparent(shown.at(49, 45)));
 }
 
-TEST_F(Playback, PenWidthIsTheDistanceBetweenThePixelsItsEndsLandOn) {
+TEST(Playback, PenWidthIsTheDistanceBetweenThePixelsItsEndsLandOn) {
     // Scale 0.167 and offset 1.335: a pen 8 units wide is 1.336 pixels, but its ends (logical 0 and
     // 8) land on pixels 1 and 3, so the line along y = 200 (pixel 35) is two pixels thick.
     constexpr std::uint32_t EMR_SETWORLDTRANSFORM = 35, EMR_CREATEPEN = 38;
@@ -194,7 +184,7 @@ TEST_F(Playback, PenWidthIsTheDistanceBetweenThePixelsItsEndsLandOn) {
     EXPECT_TRUE(transparent(shown.at(40, 36)));
 }
 
-TEST_F(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTheyRun) {
+TEST(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTheyRun) {
     constexpr std::uint32_t EMR_CREATEPEN = 38;
     const auto shown = playback::play_metafile(emf({
         record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
@@ -218,7 +208,7 @@ TEST_F(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTh
     EXPECT_TRUE(transparent(shown.at(60, 40)));
 }
 
-TEST_F(Playback, OnePixelLineTakesTheNearestPixelAcrossEachStepAndTheLowerOneHalfway) {
+TEST(Playback, OnePixelLineTakesTheNearestPixelAcrossEachStepAndTheLowerOneHalfway) {
     // From (10, 10) to (14, 11): a quarter pixel down a step; at 12 the line is halfway.
     constexpr std::uint32_t EMR_CREATEPEN = 38;
     const auto shown = playback::play_metafile(emf({
@@ -234,7 +224,7 @@ TEST_F(Playback, OnePixelLineTakesTheNearestPixelAcrossEachStepAndTheLowerOneHal
     for (int x : {0, 50, 99}) EXPECT_TRUE(red(shown.at(x, 50))) << x;
 }
 
-TEST_F(Playback, EscapementTurnsClockwiseAsSeenOnAMappingWithYUp) {
+TEST(Playback, EscapementTurnsClockwiseAsSeenOnAMappingWithYUp) {
     // 270 degrees counter-clockwise in logical space, where y points up: the text runs up the
     // picture from its reference point (50, 50), not down.
     constexpr std::uint32_t EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11,
@@ -258,7 +248,7 @@ TEST_F(Playback, EscapementTurnsClockwiseAsSeenOnAMappingWithYUp) {
     EXPECT_EQ(below, 0);
 }
 
-TEST_F(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
+TEST(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
     // Red, blue and green pixels shrunk onto two: the centres (0.5 and 1.5 of 2) lie on the red
     // and the green source pixel (0.75 and 2.25 of 3); sampling at pixel corners would give blue.
     constexpr std::uint32_t EMR_STRETCHDIBITS = 81;
@@ -275,7 +265,7 @@ TEST_F(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
     EXPECT_TRUE(transparent(shown.at(12, 10)));
 }
 
-TEST_F(Playback, ClipOfSeveralSquaresSetAgainAfterClippingWasTurnedOffKeepsThinStripsInside) {
+TEST(Playback, ClipOfSeveralSquaresSetAgainAfterClippingWasTurnedOffKeepsThinStripsInside) {
     // Qt's raster engine let thin fills through a region of many rectangles set after clipping had
     // been switched off.
     constexpr std::uint32_t EMR_SELECTCLIPPATH = 67, EMR_EXTSELECTCLIPRGN = 75, RGN_COPY = 5;
@@ -303,7 +293,7 @@ TEST_F(Playback, ClipOfSeveralSquaresSetAgainAfterClippingWasTurnedOffKeepsThinS
     EXPECT_TRUE(transparent(shown.at(40, 12)));
 }
 
-TEST_F(Playback, HalftoneStretchingBlendsNeighbouringSourcePixels) {
+TEST(Playback, HalftoneStretchingBlendsNeighbouringSourcePixels) {
     // A black and a white pixel stretched over eight: with HALFTONE the pixels between them are
     // grey; with COLORONCOLOR each is black or white.
     constexpr std::uint32_t EMR_SETSTRETCHBLTMODE = 21, EMR_STRETCHDIBITS = 81;
@@ -328,7 +318,7 @@ TEST_F(Playback, HalftoneStretchingBlendsNeighbouringSourcePixels) {
     EXPECT_EQ(plain_grey, 0);
 }
 
-TEST_F(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere) {
+TEST(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere) {
     // A polygon record says 100000 points but holds three: no read past the record, the three
     // points drawn.
     const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
@@ -337,7 +327,7 @@ TEST_F(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere
     EXPECT_TRUE(transparent(shown.at(80, 80)));
 }
 
-TEST_F(Playback, RecordsCutShortAndUnknownRecordsAreSkipped) {
+TEST(Playback, RecordsCutShortAndUnknownRecordsAreSkipped) {
     const auto shown = playback::play_metafile(emf({record(EMR_RECTANGLE, {10}),         // box cut off
                                                     record(0x7777, {1, 2, 3}),           // no such record
                                                     record(EMR_SELECTOBJECT, {12345}),   // no such object
@@ -380,7 +370,7 @@ gfx::TMetafile placeable_wmf(std::initializer_list<std::vector<std::uint16_t>> r
     return gfx::read_metafile(gfx::MemorySource(f));
 }
 
-TEST_F(Playback, PlaceableWindowsMetafileWindowFillsThePicture) {
+TEST(Playback, PlaceableWindowsMetafileWindowFillsThePicture) {
     // A rectangle over the right half.
     const auto shown = playback::play_metafile(placeable_wmf({
         {0x02FC, 0, 0x00FF, 0x0000, 0},  // CREATEBRUSHINDIRECT: solid red
@@ -395,7 +385,7 @@ TEST_F(Playback, PlaceableWindowsMetafileWindowFillsThePicture) {
     EXPECT_TRUE(red(shown.at(94, 94)));
 }
 
-TEST_F(Playback, PlaceableMetafileDrawsAtWholeReferencePixelsOfItsFrame) {
+TEST(Playback, PlaceableMetafileDrawsAtWholeReferencePixelsOfItsFrame) {
     // 841 x 673 units at 606 an inch: a frame of 3525 x 2821 hundredths of a millimetre, 133.23 x
     // 106.62 pixels at 96 dpi, drawn over 133 x 107 whole pixels and then stretched onto the
     // 133 x 107 picture: x shrinks by 133 / 133.23, y grows by 107 / 106.62. The band from
@@ -417,7 +407,7 @@ TEST_F(Playback, PlaceableMetafileDrawsAtWholeReferencePixelsOfItsFrame) {
     EXPECT_TRUE(transparent(shown.at(10, 93)));
 }
 
-TEST_F(Playback, BlitsWithoutABitmapSkipTheReservedWordBeforeTheirSize) {
+TEST(Playback, BlitsWithoutABitmapSkipTheReservedWordBeforeTheirSize) {
     // PATCOPY over x 0..500, y 100..200 (pixels 0..47, 9..18) and x 500..1000, y 500..600.
     const auto shown = playback::play_metafile(placeable_wmf({
         {0x02FC, 0, 0x00FF, 0x0000, 0},                     // CREATEBRUSHINDIRECT: solid red

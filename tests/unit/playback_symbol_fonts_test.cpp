@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 
 #include <string>
 
@@ -74,16 +73,6 @@ bool inked(const gfx::RgbaImage& image) {
     return false;
 }
 
-class SymbolFonts : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "playback_symbol_fonts_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-    }
-};
-
 struct Case {
     const char* name;
     gfx::TMetafile symbol_text;  // a code of a symbol font
@@ -92,7 +81,7 @@ struct Case {
 };
 
 // Each drawing equals that of the character in the installed face, which holds it.
-TEST_F(SymbolFonts, CodesShowTheirUnicodeCharactersInAFaceThatHoldsThem) {
+TEST(SymbolFonts, CodesShowTheirUnicodeCharactersInAFaceThatHoldsThem) {
     const Case cases[] = {
         {"Symbol, SYMBOL_CHARSET: a is alpha", wmf_text("Symbol", 2, "a"), 0x03B1, u"STIXGeneral"},
         {"Symbol, wide text at F000 + code: D is Delta", emf_text(u"Symbol", 2, u"\uF044"), 0x0394,
@@ -105,18 +94,18 @@ TEST_F(SymbolFonts, CodesShowTheirUnicodeCharactersInAFaceThatHoldsThem) {
     };
     for (const Case& c : cases) {
         const QString family = QString::fromStdU16String(c.installed);
-        EXPECT_TRUE(QFontMetricsF(QFont(family)).inFontUcs4(c.shown)) << c.name;
         const char32_t unit[] = {c.shown};
         const std::u16string as_utf16 = QString::fromUcs4(unit, 1).toStdU16String();
         const auto expected = playback::play_metafile(emf_text(c.installed, 0, as_utf16));
         const auto shown = playback::play_metafile(c.symbol_text);
         EXPECT_TRUE(inked(shown)) << c.name;
+        EXPECT_TRUE(QFontMetricsF(QFont(family)).inFontUcs4(c.shown)) << c.name;
         EXPECT_EQ(shown.pixels, expected.pixels) << c.name;
     }
 }
 
 // A code Unicode has no character for shows nothing; other faces keep their letters.
-TEST_F(SymbolFonts, OnlySymbolFacesAreMapped) {
+TEST(SymbolFonts, OnlySymbolFacesAreMapped) {
     EXPECT_EQ(gfx::symbol_font_character(gfx::SymbolFont::wingdings, 0xFF), 0u);  // a flag of Windows
     EXPECT_FALSE(inked(playback::play_metafile(wmf_text("Wingdings", 2, "\xFF"))));
     EXPECT_EQ(gfx::symbol_font_of(u" wingdings 3 "), gfx::SymbolFont::wingdings3);

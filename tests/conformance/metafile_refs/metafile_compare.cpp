@@ -12,7 +12,6 @@
 //   metafile_compare [--known FILE] [--pens DIR] [--table FILE] [--images DIR] [--only TEXT]
 //   metafile_compare --render IN OUT.png     (one file, shown on white)
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 
@@ -162,7 +161,6 @@ Row compare_pen_picture(const std::filesystem::path& file, const std::filesystem
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
     QImageReader::setAllocationLimit(0);
     std::string known_file, pens_dir, table_file, images_dir, only;
     for (int i = 1; i + 1 < argc; i += 2) {
