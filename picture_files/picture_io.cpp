@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -21,9 +20,8 @@ namespace picture_files {
 
 namespace {
 
-
 [[noreturn]] void fail_open(const std::string& name, int error) {
-    throw gfx::EditorError("Cannot open file \"" + full_path(name) + "\". " + std::strerror(error));
+    throw gfx::EditorError(gfx::cannot_open_text(full_path(name), error));
 }
 
 // Opens the file for reading; a folder cannot be opened as a picture file. Opening does not wait
@@ -67,7 +65,7 @@ const char* not_valid_message(PictureKind kind) {
 gfx::TPicture load_picture(const std::string& name, ShownPart part) {
     const std::string extension = file_extension(name);
     const std::optional<PictureKind> kind = kind_of_extension(extension);
-    if (!kind) throw gfx::EditorError("Unknown picture file extension (." + extension + ")");
+    if (!kind) throw gfx::EditorError(gfx::unknown_extension_text(extension));
 
     const gfx::FileSource source(open_for_reading(name));
     try {

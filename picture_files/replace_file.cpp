@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "picture_files/full_path.h"
@@ -15,13 +14,12 @@ namespace picture_files {
 
 namespace {
 
-constexpr const char* kStreamWriteError = "Stream write error";
 // Links followed before giving up, as the system does for a path.
 constexpr int kMaxLinkDepth = 40;
 constexpr int kTempNameAttempts = 100;
 
 [[noreturn]] void fail_create(const std::string& name, int error) {
-    throw gfx::EditorError("Cannot create file \"" + full_path(name) + "\". " + std::strerror(error));
+    throw gfx::EditorError(gfx::cannot_create_text(full_path(name), error));
 }
 
 // The file a name finally stands for once its symbolic links are followed (the link itself when
@@ -85,7 +83,7 @@ void write_in_place(int fd, const WriteContents& bytes) {
         throw;
     }
     const int closed = ::close(fd);
-    if (!ok || closed != 0) throw gfx::EditorError(kStreamWriteError);
+    if (!ok || closed != 0) throw gfx::EditorError(gfx::kStreamWriteError);
 }
 
 }  // namespace
@@ -162,7 +160,7 @@ void replace_file_streamed(const std::string& name, const WriteContents& bytes) 
     if (::close(fd) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
-        throw gfx::EditorError(kStreamWriteError);
+        throw gfx::EditorError(gfx::kStreamWriteError);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;

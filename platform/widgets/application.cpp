@@ -2,7 +2,6 @@
 
 #include <csignal>
 
-#include <new>
 
 #include <QApplication>
 #include <QEvent>
@@ -31,21 +30,6 @@ protected:
         return form && !form->ShowHint;
     }
 };
-
-QString text_of(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory");
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (const gfx::DecodeError& e) {
-        return QString::fromUtf8(e.failure == gfx::DecodeFailure::truncated ? gfx::kStreamReadError
-                                                                              : gfx::kBitmapNotValid);
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 }  // namespace
 
@@ -104,7 +88,7 @@ void TApplication::show_error_box(const QString& text) {
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
-        show_error_box(text_of(error));
+        show_error_box(QString::fromStdString(gfx::text_of_failure(error)));
     } catch (...) {
         // Nothing is left to tell the user with; the event loop goes on.
     }

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "picture_files/picture_io.h"
+#include "platform/graphics/errors.h"
 #include "platform/graphics/show_picture.h"
 #include "tests/conformance/corpus_check.h"
 
@@ -71,8 +72,8 @@ void watch() {
 
 const std::set<std::string>& program_messages() {
     static const std::set<std::string> messages = {
-        "Stream read error", "Bitmap image is not valid", "Icon image is not valid", "Metafile is not valid",
-        "Out of memory",
+        gfx::kStreamReadError, gfx::kBitmapNotValid, gfx::kIconNotValid, gfx::kMetafileNotValid,
+        gfx::kOutOfMemory,
     };
     return messages;
 }

@@ -18,6 +18,7 @@
 #include "dialog_driver.h"
 #include "form_in_folder.h"
 #include "picture_files/picture_io.h"
+#include "platform/graphics/errors.h"
 #include "platform/widgets/application.h"
 
 namespace fs = std::filesystem;
@@ -159,7 +160,7 @@ TEST_F(FileCommands, AFailedOpenShowsTheErrorAndLeavesThePictureTheCornersAndThe
         std::string message;
     };
     const Case cases[] = {
-        {"junk.bmp", "Bitmap image is not valid"},
+        {"junk.bmp", gfx::kBitmapNotValid},
         {"notes.txt", "Unknown picture file extension (.txt)"},
         {"missing.bmp", "Cannot open file \"" + (folder / "missing.bmp").string() + "\". No such file or directory"},
     };

@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "dialog_driver.h"
 #include "form_in_folder.h"
+#include "platform/graphics/errors.h"
 #include "platform/widgets/application.h"
 
 namespace fs = std::filesystem;
@@ -79,12 +80,12 @@ TEST_F(Hardening, FailedOpensOfEveryKindLeaveThePictureAndTheCorners) {
     write_all(folder / "cut.emf", std::string("\1\0\0\0", 4));
     write_all(folder / "cut.bmp", std::string("BM\x36\0\0\0", 6));
     const Case cases[] = {
-        {folder / "cut.ico", "Stream read error"},
-        {folder / "text.wmf", "Metafile is not valid"},
-        {folder / "cut.emf", "Stream read error"},
-        {folder / "cut.bmp", "Stream read error"},
-        {kHostile / "bmp-2g-by-2g.bmp", "Bitmap image is not valid"},
-        {kHostile / "ico-png-2g.ico", "Icon image is not valid"},
+        {folder / "cut.ico", gfx::kStreamReadError},
+        {folder / "text.wmf", gfx::kMetafileNotValid},
+        {folder / "cut.emf", gfx::kStreamReadError},
+        {folder / "cut.bmp", gfx::kStreamReadError},
+        {kHostile / "bmp-2g-by-2g.bmp", gfx::kBitmapNotValid},
+        {kHostile / "ico-png-2g.ico", gfx::kIconNotValid},
     };
     draw_a_line_and_mark_corners();
     const auto before = pixels_now();
@@ -134,7 +135,7 @@ TEST_F(Hardening, ASaveThatRunsOutOfRoomLeavesTheOldFileAndThePicture) {
     }
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].kind, SeenDialog::error_box);
-    EXPECT_EQ(seen[1].text.toStdString(), "Stream write error");
+    EXPECT_EQ(seen[1].text.toStdString(), gfx::kStreamWriteError);
     EXPECT_EQ(read_all(file), old);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());

@@ -14,6 +14,7 @@
 
 #include "open_outcome.h"
 #include "picture_files/picture_io.h"
+#include "platform/graphics/errors.h"
 #include "platform/graphics/show_picture.h"
 
 namespace fs = std::filesystem;
@@ -35,20 +36,20 @@ TEST_P(HostileFile, FailsWithItsMessageOrOpens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Claims, HostileFile,
-    testing::Values(Case{"bmp-2g-by-2g.bmp", "Bitmap image is not valid"},
-                    Case{"bmp-height-int-min.bmp", "Bitmap image is not valid"},
-                    Case{"bmp-rle8-1m-by-1m.bmp", "Bitmap image is not valid"},
+    testing::Values(Case{"bmp-2g-by-2g.bmp", gfx::kBitmapNotValid},
+                    Case{"bmp-height-int-min.bmp", gfx::kBitmapNotValid},
+                    Case{"bmp-rle8-1m-by-1m.bmp", gfx::kBitmapNotValid},
                     Case{"bmp-colors-used-max.bmp", "loads"},
-                    Case{"bmp-pixel-offset-max.bmp", "Stream read error"},
-                    Case{"ico-65535-entries.ico", "Stream read error"},
-                    Case{"ico-entry-4g.ico", "Icon image is not valid"},
-                    Case{"ico-dib-2g.ico", "Icon image is not valid"},
-                    Case{"ico-png-2g.ico", "Icon image is not valid"},
+                    Case{"bmp-pixel-offset-max.bmp", gfx::kStreamReadError},
+                    Case{"ico-65535-entries.ico", gfx::kStreamReadError},
+                    Case{"ico-entry-4g.ico", gfx::kIconNotValid},
+                    Case{"ico-dib-2g.ico", gfx::kIconNotValid},
+                    Case{"ico-png-2g.ico", gfx::kIconNotValid},
                     // A metafile is played onto an image of its shown size: one too large for
                     // memory fails as the allocation would, before memory is taken.
-                    Case{"emf-frame-2g.emf", "Out of memory"},
-                    Case{"emf-frame-40k.emf", "Out of memory"},
-                    Case{"wmf-bbox-max.wmf", "Out of memory"},
+                    Case{"emf-frame-2g.emf", gfx::kOutOfMemory},
+                    Case{"emf-frame-40k.emf", gfx::kOutOfMemory},
+                    Case{"wmf-bbox-max.wmf", gfx::kOutOfMemory},
                     Case{"emf-object-table.emf", "loads"},
                     Case{"emf-stretchdibits-huge.emf", "loads"},
                     Case{"emf-pen-huge.emf", "loads"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "picture_files/picture_io.h"
+#include "platform/graphics/errors.h"
 #include "tests/unit/ico_test_files.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(IconFiles, InitialPictureSavedAsIcoIsBmpDataThatDoesNotOpenAsAnIcon) {
         picture_files::load_picture(name);
         FAIL() << "BMP data opened as an icon";
     } catch (const gfx::EditorError& e) {
-        EXPECT_STREQ(e.what(), "Icon image is not valid");
+        EXPECT_STREQ(e.what(), gfx::kIconNotValid);
     }
 }
 
@@ -75,7 +76,7 @@ TEST_F(IconFiles, OpenedIconCannotBeDrawnOn) {
         picture.Bitmap();
         FAIL() << "an icon gave a bitmap to draw on";
     } catch (const gfx::EditorError& e) {
-        EXPECT_STREQ(e.what(), "Can only modify an image if it contains a bitmap");
+        EXPECT_STREQ(e.what(), gfx::kCanOnlyModifyBitmap);
     }
 }
 
@@ -88,7 +89,7 @@ TEST_F(IconFiles, CutShortDirectoryIsAStreamReadError) {
         picture_files::load_picture(name);
         FAIL() << "a cut-short icon opened";
     } catch (const gfx::EditorError& e) {
-        EXPECT_STREQ(e.what(), "Stream read error");
+        EXPECT_STREQ(e.what(), gfx::kStreamReadError);
     }
 }
 

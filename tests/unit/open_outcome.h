@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture_files/picture_io.h"
+#include "platform/graphics/errors.h"
 
 namespace open_outcome {
 
@@ -13,9 +14,9 @@ inline constexpr const char* kLoads = "loads";
 
 // Every message a load may end with when the file's contents are at fault.
 inline const std::set<std::string>& content_messages() {
-    static const std::set<std::string> messages{"Stream read error", "Bitmap image is not valid",
-                                                "Icon image is not valid", "Metafile is not valid",
-                                                "Out of memory"};
+    static const std::set<std::string> messages{gfx::kStreamReadError, gfx::kBitmapNotValid,
+                                                gfx::kIconNotValid, gfx::kMetafileNotValid,
+                                                gfx::kOutOfMemory};
     return messages;
 }
 
