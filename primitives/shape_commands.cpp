@@ -25,7 +25,7 @@ void ask_outline_and_fill(gfx::TCanvas& canvas, TColorDialog& dialog)
 
 void draw_line(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2)
 {
-    gfx::TCanvas canvas(image.Picture().Bitmap());
+    gfx::TCanvas canvas(image.Picture().bitmap_to_modify());
     canvas.Pen.Width = kPenWidth;
     dialog.Execute();
     canvas.Pen.Color = dialog.Color;
@@ -36,7 +36,7 @@ void draw_line(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int 
 
 void draw_filled_rectangle(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2)
 {
-    gfx::TCanvas canvas(image.Picture().Bitmap());
+    gfx::TCanvas canvas(image.Picture().bitmap_to_modify());
     canvas.Pen.Width = kPenWidth;
     ask_outline_and_fill(canvas, dialog);
     canvas.Rectangle(x1, y1, x2, y2);
@@ -45,7 +45,7 @@ void draw_filled_rectangle(TImage& image, TColorDialog& dialog, int x1, int y1, 
 
 void draw_filled_circle(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2)
 {
-    gfx::TCanvas canvas(image.Picture().Bitmap());
+    gfx::TCanvas canvas(image.Picture().bitmap_to_modify());
     canvas.Pen.Width = kPenWidth;
     ask_outline_and_fill(canvas, dialog);
     canvas.Ellipse(x1, y1, x2, y2);

@@ -66,8 +66,8 @@ using PixelBytes = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
 class TBitmap {
 public:
     TBitmap() = default;
-    // The pixel bytes are left uninitialised unless `fill` says otherwise; the caller has checked
-    // that the size is sane (see pixel_bytes_for).
+    // The pixel bytes are left uninitialised (fill() or the reader writes them); the caller has
+    // checked that the size is sane (see stride_for).
     TBitmap(int width, int height, int bits_per_pixel, std::vector<TColor> palette = {},
             BitFields masks = {}, RowOrder order = RowOrder::bottom_up);
 
@@ -104,8 +104,8 @@ public:
     // Called before pixels change: the bitmap no longer matches the file it was read from.
     void mark_modified() { origin_.rle_file.reset(); }
 
-    // Bytes of a row and of the whole pixel block for a size, or 0 when it would not fit in
-    // memory addressing; callers cap sizes before they allocate.
+    // Bytes of a row of the given width, padded to 4 bytes (0 for a width too large to count);
+    // callers multiply by the height and cap the product before they allocate.
     static std::uint64_t stride_for(std::uint64_t width, int bits_per_pixel);
 
 private:

@@ -4,7 +4,7 @@
 #include "platform/graphics/byte_source.h"
 #include "platform/graphics/emf_records.h"
 #include "platform/graphics/emf_to_wmf_converter.h"
-#include "platform/graphics/wmf_text_encoding.h"
+#include "platform/graphics/windows_code_pages.h"
 
 namespace gfx::emf_to_wmf {
 namespace {

@@ -48,7 +48,7 @@ public:
     std::shared_ptr<const std::vector<std::uint8_t>> file_bytes;
     int width = 0;   // pixels as shown, 96 pixels per inch
     int height = 0;
-    std::shared_ptr<const RgbaImage> shown;  // played on white... see playback
+    std::shared_ptr<const RgbaImage> shown;  // as played: transparent where nothing was drawn
 
     EmfHeader emf;             // when kind == emf
     PlaceableWmfHeader wmf;    // when kind == placeable_wmf

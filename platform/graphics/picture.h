@@ -22,7 +22,7 @@ public:
     bool is_metafile() const { return std::holds_alternative<TMetafile>(graphic_); }
 
     // The bitmap to draw on; any other kind raises the platform's error.
-    TBitmap& Bitmap() {
+    TBitmap& bitmap_to_modify() {
         if (auto* b = std::get_if<TBitmap>(&graphic_)) return *b;
         throw EditorError(kCanOnlyModifyBitmap);
     }

@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 
 #include "platform/graphics/symbol_fonts.h"
-#include "platform/graphics/wmf_text_encoding.h"
+#include "platform/graphics/windows_code_pages.h"
 
 namespace playback {
 namespace {

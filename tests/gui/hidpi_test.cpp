@@ -86,7 +86,7 @@ TEST_F(HighDensity, EachPicturePixelIsASharpTwoByTwoBlock) {
 
 TEST_F(HighDensity, ShapeOnTheInitialPictureIsSharp) {
     // The 8-bit initial picture goes through its colour table on the way to the screen.
-    gfx::TBitmap& bitmap = form->Image1->Picture().Bitmap();
+    gfx::TBitmap& bitmap = form->Image1->Picture().bitmap_to_modify();
     gfx::TCanvas canvas(bitmap);
     canvas.Pen.Width = 3;
     canvas.Pen.Color = gfx::TColor{255, 0, 0};

@@ -346,7 +346,7 @@ TEST_F(Window, IconShowsOverTheWindowBackgroundWhereItIsTransparent) {
 }
 
 TEST_F(Window, ChangedPixelsShowAfterTheirRectangleIsInvalidated) {
-    gfx::TBitmap& bitmap = form_->Image1->Picture().Bitmap();
+    gfx::TBitmap& bitmap = form_->Image1->Picture().bitmap_to_modify();
     bitmap.set_pixel(100, 200, 249);  // red in the initial colour table
     form_->Image1->InvalidateRect({100, 200, 101, 201});
     const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);

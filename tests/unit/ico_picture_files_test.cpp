@@ -73,7 +73,7 @@ TEST_F(IconFiles, OpenedIconCannotBeDrawnOn) {
     write(source, tiny_icon());
     gfx::TPicture picture = picture_files::load_picture(source);
     try {
-        picture.Bitmap();
+        picture.bitmap_to_modify();
         FAIL() << "an icon gave a bitmap to draw on";
     } catch (const gfx::EditorError& e) {
         EXPECT_STREQ(e.what(), gfx::kCanOnlyModifyBitmap);

@@ -1,4 +1,4 @@
-#include "platform/graphics/wmf_text_encoding.h"
+#include "platform/graphics/windows_code_pages.h"
 
 #include <array>
 
