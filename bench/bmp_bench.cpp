@@ -26,9 +26,9 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include "platform/graphics/bmp.h"
+#include "platform/graphics/bitmap_files/bmp.h"
 #include "platform/graphics/file_source.h"
-#include "platform/graphics/pixel_memory.h"
+#include "platform/graphics/drawing/pixel_memory.h"
 
 namespace {
 

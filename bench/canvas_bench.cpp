@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/canvas.h"
+#include "platform/graphics/drawing/bitmap.h"
+#include "platform/graphics/drawing/canvas.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/graphics/ico.h"
-#include "platform/graphics/ico_directory.h"
-#include "platform/graphics/ico_image.h"
+#include "platform/graphics/icons/ico.h"
+#include "platform/graphics/icons/ico_directory.h"
+#include "platform/graphics/icons/ico_image.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "platform/graphics/byte_source.h"
-#include "platform/graphics/metafile_file.h"
+#include "platform/graphics/metafiles/metafile_file.h"
 
 namespace {
 

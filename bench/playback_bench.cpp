@@ -14,7 +14,7 @@
 
 #include "platform/graphics/byte_source.h"
 #include "platform/graphics/errors.h"
-#include "platform/graphics/metafile_file.h"
+#include "platform/graphics/metafiles/metafile_file.h"
 #include "platform/metafile_playback/play_metafile.h"
 #include "tests/conformance/metafile_refs/loadable_metafiles.h"
 

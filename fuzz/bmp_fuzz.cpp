@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_load.h"
-#include "platform/graphics/bmp.h"
-#include "platform/graphics/canvas.h"
+#include "platform/graphics/bitmap_files/bmp.h"
+#include "platform/graphics/drawing/canvas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::expect_message_or_success([&] {

@@ -11,7 +11,7 @@
 
 #include "platform/graphics/errors.h"
 #include "platform/graphics/picture.h"
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/drawing/show_picture.h"
 
 namespace fuzz {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_load.h"
-#include "platform/graphics/ico.h"
+#include "platform/graphics/icons/ico.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::expect_message_or_success([&] {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_load.h"
-#include "platform/graphics/metafile_file.h"
+#include "platform/graphics/metafiles/metafile_file.h"
 #include "platform/metafile_playback/play_metafile.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "picture_files/full_path.h"
 #include "picture_files/picture_kind.h"
 #include "picture_files/replace_file.h"
-#include "platform/graphics/bmp.h"
+#include "platform/graphics/bitmap_files/bmp.h"
 #include "platform/graphics/file_source.h"
-#include "platform/graphics/ico.h"
-#include "platform/graphics/metafile_file.h"
+#include "platform/graphics/icons/ico.h"
+#include "platform/graphics/metafiles/metafile_file.h"
 #include "platform/metafile_playback/play_metafile.h"
 
 namespace picture_files {

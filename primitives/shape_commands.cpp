@@ -1,6 +1,6 @@
 #include "primitives/shape_commands.h"
 
-#include "platform/graphics/canvas.h"
+#include "platform/graphics/drawing/canvas.h"
 #include "platform/widgets/color_dialog.h"
 #include "platform/widgets/image.h"
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/graphics/bmp.h"
-#include "platform/graphics/canvas.h"
+#include "platform/graphics/bitmap_files/bmp.h"
+#include "platform/graphics/drawing/canvas.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/file_source.h"
 

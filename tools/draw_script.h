@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/graphics/bitmap.h"
+#include "platform/graphics/drawing/bitmap.h"
 
 namespace tools {
 

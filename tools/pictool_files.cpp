@@ -9,8 +9,8 @@
 
 #include "picture_files/picture_io.h"
 #include "picture_files/replace_file.h"
-#include "platform/graphics/bmp.h"
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/bitmap_files/bmp.h"
+#include "platform/graphics/drawing/show_picture.h"
 #include "platform/metafile_playback/play_metafile.h"
 #include "tools/pictool_commands.h"
 #include "tools/pictool_report.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics/rgba_image.h"
+#include "platform/graphics/drawing/rgba_image.h"
 
 namespace tools {
 

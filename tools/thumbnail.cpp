@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/drawing/show_picture.h"
 #include "platform/metafile_playback/play_metafile.h"
 
 namespace tools {

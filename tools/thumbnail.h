@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/graphics/color.h"
+#include "platform/graphics/drawing/color.h"
 #include "platform/graphics/picture.h"
-#include "platform/graphics/rgba_image.h"
+#include "platform/graphics/drawing/rgba_image.h"
 
 namespace tools {
 

@@ -2,10 +2,10 @@
 
 #include <variant>
 
-#include "platform/graphics/bitmap.h"
+#include "platform/graphics/drawing/bitmap.h"
 #include "platform/graphics/errors.h"
-#include "platform/graphics/icon.h"
-#include "platform/graphics/metafile.h"
+#include "platform/graphics/icons/icon.h"
+#include "platform/graphics/metafiles/metafile.h"
 
 namespace gfx {
 

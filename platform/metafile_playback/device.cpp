@@ -5,9 +5,9 @@
 #include <cmath>
 #include <new>
 
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/raster_ellipse.h"
-#include "platform/graphics/raster_span.h"
+#include "platform/graphics/drawing/bitmap.h"
+#include "platform/graphics/drawing/raster_ellipse.h"
+#include "platform/graphics/drawing/raster_span.h"
 #include "platform/metafile_playback/clip_region.h"
 #include "platform/metafile_playback/raster_ops.h"
 

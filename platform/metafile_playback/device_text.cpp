@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics/symbol_fonts.h"
+#include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/metafile_playback/qt_application.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/text_encoding.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/graphics/dib.h"
+#include "platform/graphics/bitmap_files/dib.h"
 #include "platform/graphics/errors.h"
 
 namespace playback {

@@ -5,7 +5,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "platform/graphics/metafile_records.h"
+#include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/dib_image.h"
 #include "platform/metafile_playback/record_view.h"

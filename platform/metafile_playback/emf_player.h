@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "platform/graphics/metafile.h"
+#include "platform/graphics/metafiles/metafile.h"
 
 namespace playback {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/graphics/metafile.h"
-#include "platform/graphics/rgba_image.h"
+#include "platform/graphics/metafiles/metafile.h"
+#include "platform/graphics/drawing/rgba_image.h"
 
 namespace playback {
 

@@ -2,8 +2,8 @@
 
 #include <QStringDecoder>
 
-#include "platform/graphics/symbol_fonts.h"
-#include "platform/graphics/windows_code_pages.h"
+#include "platform/graphics/metafiles/symbol_fonts.h"
+#include "platform/graphics/metafiles/windows_code_pages.h"
 
 namespace playback {
 namespace {

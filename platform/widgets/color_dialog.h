@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "platform/graphics/color.h"
+#include "platform/graphics/drawing/color.h"
 
 class QWidget;
 

@@ -9,7 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/drawing/show_picture.h"
 #include "platform/widgets/picture_image.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "platform/graphics/canvas.h"
+#include "platform/graphics/drawing/canvas.h"
 #include "platform/graphics/picture.h"
 #include "platform/widgets/events.h"
 

@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QRect>
 
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/rgba_image.h"
+#include "platform/graphics/drawing/bitmap.h"
+#include "platform/graphics/drawing/rgba_image.h"
 
 // The part `area` of a bitmap as shown (opaque RGB32), `area` lying inside the bitmap.
 QImage bitmap_part_to_qimage(const gfx::TBitmap& bitmap, const QRect& area);

@@ -22,7 +22,7 @@
 
 #include "picture_files/picture_io.h"
 #include "platform/graphics/errors.h"
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/drawing/show_picture.h"
 #include "tests/conformance/corpus_check.h"
 
 namespace corpus {

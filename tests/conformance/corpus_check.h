@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/picture.h"
-#include "platform/graphics/rgba_image.h"
+#include "platform/graphics/drawing/rgba_image.h"
 
 namespace corpus {
 

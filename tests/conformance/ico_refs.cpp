@@ -6,9 +6,9 @@
 #include <map>
 #include <sstream>
 
-#include "platform/graphics/bmp.h"
-#include "platform/graphics/ico_image.h"
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/bitmap_files/bmp.h"
+#include "platform/graphics/icons/ico_image.h"
+#include "platform/graphics/drawing/show_picture.h"
 #include "tests/conformance/corpus_check.h"
 #include "tests/conformance/reference_image.h"
 

@@ -12,8 +12,8 @@
 #include <QWindow>
 
 #include "app/main_window.h"
-#include "platform/graphics/bitmap.h"
-#include "platform/graphics/canvas.h"
+#include "platform/graphics/drawing/bitmap.h"
+#include "platform/graphics/drawing/canvas.h"
 #include "platform/widgets/application.h"
 #include "shown_form.h"
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/graphics/bmp.h"
-#include "platform/graphics/dib.h"
+#include "platform/graphics/bitmap_files/bmp.h"
+#include "platform/graphics/bitmap_files/dib.h"
 #include "platform/graphics/errors.h"
 #include "tests/unit/bmp_bytes.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/graphics/bmp.h"
+#include "platform/graphics/bitmap_files/bmp.h"
 #include "tests/unit/bmp_bytes.h"
 
 using namespace bmp_bytes;

@@ -9,12 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/graphics/bmp.h"
-#include "platform/graphics/canvas.h"
+#include "platform/graphics/bitmap_files/bmp.h"
+#include "platform/graphics/drawing/canvas.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/file_source.h"
-#include "platform/graphics/raster_ellipse.h"
-#include "platform/graphics/raster_stroke.h"
+#include "platform/graphics/drawing/raster_ellipse.h"
+#include "platform/graphics/drawing/raster_stroke.h"
 #include "tools/draw_script.h"
 
 using namespace gfx;

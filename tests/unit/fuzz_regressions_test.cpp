@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "open_outcome.h"
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/drawing/show_picture.h"
 #include "tools/draw_script.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "open_outcome.h"
 #include "picture_files/picture_io.h"
 #include "platform/graphics/errors.h"
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/drawing/show_picture.h"
 
 namespace fs = std::filesystem;
 

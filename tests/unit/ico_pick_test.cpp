@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/graphics/ico_pick.h"
+#include "platform/graphics/icons/ico_pick.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/graphics/errors.h"
-#include "platform/graphics/ico.h"
-#include "platform/graphics/ico_image.h"
-#include "platform/graphics/show_picture.h"
+#include "platform/graphics/icons/ico.h"
+#include "platform/graphics/icons/ico_image.h"
+#include "platform/graphics/drawing/show_picture.h"
 #include "tests/unit/ico_test_files.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/graphics/errors.h"
-#include "platform/graphics/metafile_file.h"
+#include "platform/graphics/metafiles/metafile_file.h"
 #include "platform/metafile_playback/play_metafile.h"
 
 using namespace gfx;

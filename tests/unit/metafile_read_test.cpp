@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/graphics/errors.h"
-#include "platform/graphics/metafile_file.h"
+#include "platform/graphics/metafiles/metafile_file.h"
 #include "metafile_test_files.h"
 
 using namespace gfx;

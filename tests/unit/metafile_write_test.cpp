@@ -5,8 +5,8 @@
 
 #include "platform/graphics/byte_source.h"
 #include "platform/graphics/errors.h"
-#include "platform/graphics/metafile_file.h"
-#include "platform/graphics/wmf_writer.h"
+#include "platform/graphics/metafiles/metafile_file.h"
+#include "platform/graphics/metafiles/wmf_writer.h"
 #include "metafile_test_files.h"
 
 using namespace gfx;

@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "picture_files/picture_io.h"
-#include "platform/graphics/bmp.h"
+#include "platform/graphics/bitmap_files/bmp.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/graphics/byte_source.h"
-#include "platform/graphics/metafile_file.h"
+#include "platform/graphics/metafiles/metafile_file.h"
 #include "platform/metafile_playback/play_metafile.h"
 
 namespace {

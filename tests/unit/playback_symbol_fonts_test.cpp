@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/graphics/byte_source.h"
-#include "platform/graphics/metafile_file.h"
-#include "platform/graphics/symbol_fonts.h"
+#include "platform/graphics/metafiles/metafile_file.h"
+#include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/metafile_playback/play_metafile.h"
 #include "tests/unit/metafile_test_files.h"
 

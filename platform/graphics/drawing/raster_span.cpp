@@ -1,0 +1,118 @@
+#include "platform/graphics/drawing/raster_span.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace gfx {
+
+namespace {
+
+// Masked write of the bits [first_bit, last_bit) of one byte, most significant bit first.
+void put_bits(std::uint8_t& byte, int first_bit, int last_bit, std::uint8_t pattern) {
+    std::uint8_t mask = std::uint8_t((0xFFu >> first_bit) & (0xFFu << (8 - last_bit)));
+    byte = std::uint8_t((byte & ~mask) | (pattern & mask));
+}
+
+// Fills a packed row of 1- or 4-bit pixels: masked edge bytes, whole bytes in between.
+void fill_packed(std::uint8_t* row, int bits, int x0, int x1, std::uint8_t pattern) {
+    std::int64_t b0 = std::int64_t(x0) * bits, b1 = std::int64_t(x1) * bits;
+    std::int64_t first_byte = b0 / 8, last_byte = (b1 - 1) / 8;
+    if (first_byte == last_byte) {
+        put_bits(row[first_byte], int(b0 % 8), int((b1 - 1) % 8 + 1), pattern);
+        return;
+    }
+    put_bits(row[first_byte], int(b0 % 8), 8, pattern);
+    std::memset(row + first_byte + 1, pattern, std::size_t(last_byte - first_byte - 1));
+    put_bits(row[last_byte], 0, int((b1 - 1) % 8 + 1), pattern);
+}
+
+// Repeats a pixel of Size (2, 3 or 4) bytes over `count` pixels. Short runs are written pixel by
+// pixel; longer ones up to a 16-byte boundary, then 48 bytes (a whole number of pixels of every
+// size) a step from three registers, then the rest, all taken from a run of the pixel repeated.
+template <std::size_t Size>
+void fill_pattern(std::uint8_t* out, std::size_t count, const std::uint8_t* pixel) {
+    constexpr std::size_t kPeriod = 48;
+    const std::size_t total = Size * count;
+    if (total < 2 * kPeriod) {
+        for (std::size_t i = 0; i < total; i += Size) std::memcpy(out + i, pixel, Size);
+        return;
+    }
+    alignas(16) std::uint8_t run[16 + kPeriod + Size];
+    for (std::size_t i = 0; i + Size <= sizeof run; i += Size) std::memcpy(run + i, pixel, Size);
+    const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16;
+    std::memcpy(out, run, head);
+    std::size_t done = head;
+    // From here on every step starts at the same place in the pixel as the run at `head`.
+    const std::uint8_t* phase = run + head;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 32));
+    for (; total - done >= kPeriod; done += kPeriod) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + done), a);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 16), b);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 32), c);
+    }
+    std::memcpy(out + done, phase, total - done);
+}
+
+}  // namespace
+
+void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value) {
+    std::uint8_t* row = target.row(y);
+    switch (target.bits_per_pixel()) {
+        case 1: fill_packed(row, 1, x0, x1, (value & 1) ? 0xFF : 0x00); break;
+        case 4: fill_packed(row, 4, x0, x1, std::uint8_t((value & 0xF) * 0x11)); break;
+        case 8: std::memset(row + x0, int(value & 0xFF), std::size_t(x1 - x0)); break;
+        case 16: {
+            std::uint8_t px[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
+            if (px[0] == px[1]) std::memset(row + 2 * std::size_t(x0), px[0], 2 * std::size_t(x1 - x0));
+            else fill_pattern<2>(row + 2 * std::size_t(x0), std::size_t(x1 - x0), px);
+            break;
+        }
+        case 24: {
+            std::uint8_t px[3] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16)};
+            if (px[0] == px[1] && px[1] == px[2])
+                std::memset(row + 3 * std::size_t(x0), px[0], 3 * std::size_t(x1 - x0));
+            else fill_pattern<3>(row + 3 * std::size_t(x0), std::size_t(x1 - x0), px);
+            break;
+        }
+        case 32: {
+            std::uint8_t px[4];
+            std::memcpy(px, &value, 4);
+            if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3])
+                std::memset(row + 4 * std::size_t(x0), px[0], 4 * std::size_t(x1 - x0));
+            else fill_pattern<4>(row + 4 * std::size_t(x0), std::size_t(x1 - x0), px);
+            break;
+        }
+    }
+}
+
+SpanPainter::SpanPainter(TBitmap& target, std::uint32_t value)
+    : target_(target),
+      value_(value),
+      width_(target.width()),
+      height_(target.height()),
+      left_(width_),
+      top_(height_),
+      right_(0),
+      bottom_(0) {}
+
+void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    if (y < 0 || y >= height_) return;
+    x0 = std::max<std::int64_t>(x0, 0);
+    x1 = std::min(x1, width_);
+    if (x0 >= x1) return;
+    fill_row_span(target_, int(y), int(x0), int(x1), value_);
+    left_ = std::min(left_, x0);
+    right_ = std::max(right_, x1);
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y + 1);
+}
+
+TRect SpanPainter::touched() const {
+    if (left_ >= right_ || top_ >= bottom_) return {};
+    return {int(left_), int(top_), int(right_), int(bottom_)};
+}
+
+}  // namespace gfx

@@ -1,0 +1,244 @@
+#pragma once
+
+// Internal to the EMF to WMF conversion: the converter's state and its record handlers.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/graphics/emf_to_wmf/emf_geometry.h"
+#include "platform/graphics/metafiles/metafile.h"
+#include "platform/graphics/metafiles/wmf_writer.h"
+
+namespace gfx::emf_to_wmf {
+
+// A record's bytes with bounds-checked field access; a field outside the record throws
+// BadRecord and the record is skipped.
+struct BadRecord {};
+class Fields {
+public:
+    explicit Fields(std::span<const std::uint8_t> record) : r_(record) {}
+    std::uint32_t u32(std::size_t at) const;
+    std::int32_t i32(std::size_t at) const { return std::int32_t(u32(at)); }
+    std::uint16_t u16(std::size_t at) const;
+    std::int16_t i16(std::size_t at) const { return std::int16_t(u16(at)); }
+    std::uint8_t u8(std::size_t at) const;
+    float f32(std::size_t at) const;
+    // `count` items of `item_bytes` from `at`, all inside the record.
+    std::span<const std::uint8_t> bytes(std::size_t at, std::uint64_t count, std::uint64_t item_bytes = 1) const;
+    std::size_t size() const { return r_.size(); }
+
+private:
+    std::span<const std::uint8_t> r_;
+};
+
+struct RectD {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct EmfPen {
+    std::uint32_t style = 0;  // PS_* with end cap, join and PS_GEOMETRIC bits
+    double width = 0;         // logical units; 0 draws one pixel
+    bool cosmetic = true;
+    std::uint32_t color = 0;
+    std::vector<double> dashes;  // PS_USERSTYLE: dash and gap lengths, logical units
+};
+
+struct EmfBrush {
+    std::uint32_t style = 0;  // BS_*
+    std::uint32_t color = 0xFFFFFF;
+    std::uint32_t hatch = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> dib;  // packed BITMAPINFO and bits
+    std::uint16_t usage = 0;
+    bool monochrome = false;  // drawn in the text and background colours
+    std::uint32_t info_bytes = 0;  // of `dib`, the BITMAPINFO with its colour table
+};
+
+struct EmfFont {
+    std::int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
+    std::array<std::uint8_t, 8> flags{};  // italic .. pitch-and-family, as in LOGFONT
+    std::u16string face = u"System";
+};
+
+struct EmfPalette {};
+using EmfObject = std::variant<EmfPen, EmfBrush, EmfFont, EmfPalette>;
+
+// Clipping as boxes in the WMF's coordinates: an intersection box and excluded boxes.
+struct Clip {
+    std::optional<RectD> box;
+    std::vector<RectD> excluded;
+    bool operator==(const Clip&) const;
+};
+
+// What an EMF device context holds, saved and restored as a whole.
+struct EmfDc {
+    Affine world;
+    int map_mode = 1;
+    PointD window_org, window_ext{1, 1}, viewport_org, viewport_ext{1, 1};
+    EmfPen pen;
+    EmfBrush brush;
+    EmfFont font;
+    std::uint32_t text_color = 0, bk_color = 0xFFFFFF;
+    int bk_mode = 2, text_align = 0, fill_mode = 1, rop2 = 13, stretch_mode = 1;
+    bool arcs_clockwise = false;
+    PointD position;  // current position, WMF coordinates
+    Clip clip;
+    std::optional<RectD> meta_clip;
+};
+
+struct WmfPen {
+    std::uint16_t style = 0;
+    std::int16_t width = 0;
+    std::uint32_t color = 0;
+    bool operator==(const WmfPen&) const = default;
+};
+struct WmfBrush {
+    std::uint16_t style = 0;
+    std::uint32_t color = 0xFFFFFF;
+    std::uint16_t hatch = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> dib;
+    std::uint16_t usage = 0;
+    bool operator==(const WmfBrush& o) const {
+        return style == o.style && color == o.color && hatch == o.hatch && usage == o.usage &&
+               (dib == o.dib || (dib && o.dib && *dib == *o.dib));
+    }
+};
+using WmfFont = std::array<std::uint8_t, 50>;  // the 16-bit LOGFONT with a 32-byte face name
+
+// What the WMF being written holds at this point of its records.
+struct WmfDc {
+    WmfPen pen;
+    WmfBrush brush;
+    std::optional<WmfFont> font;  // none: the player's default font
+    std::optional<std::uint16_t> pen_slot, brush_slot, font_slot;
+    std::uint32_t text_color = 0, bk_color = 0xFFFFFF;
+    int bk_mode = 2, text_align = 0, fill_mode = 1, rop2 = 13, stretch_mode = 1;
+    std::optional<PointD> position;
+};
+
+struct Figure {
+    std::vector<PointD> points;  // WMF coordinates
+    bool closed = false;
+};
+
+// A text output of any of the EMF's text records.
+struct Text {
+    PointD reference;  // logical
+    std::uint32_t options = 0;
+    std::optional<RectD> rect;  // logical
+    std::vector<std::uint8_t> text;  // in the font's code page
+    std::vector<std::int32_t> advances;  // logical, one per character, or none
+};
+
+// Where a bitmap record puts its bitmap: destination (logical) and source (bitmap pixels).
+struct BitmapPlacement {
+    double x, y, w, h;
+    std::int32_t xs, ys, ws, hs;
+    std::uint32_t rop;
+};
+
+// Which parts of the DC a drawing operation uses.
+enum Uses : unsigned { kUsesPen = 1, kUsesBrush = 2, kUsesText = 4, kUsesBitmap = 8 };
+
+class Converter {
+public:
+    Converter(const TMetafile& emf);
+    std::vector<std::uint8_t> run();
+
+private:
+    // Records.
+    void record(std::uint32_t type, const Fields& f);
+    void state_record(std::uint32_t type, const Fields& f);
+    void object_record(std::uint32_t type, const Fields& f);
+    void clip_record(std::uint32_t type, const Fields& f);
+    void path_record(std::uint32_t type, const Fields& f);
+    void shape_record(std::uint32_t type, const Fields& f);
+    void text_record(std::uint32_t type, const Fields& f);
+    std::vector<std::uint8_t> wide_text(const Fields& f, std::size_t at, std::uint32_t count) const;
+    void draw_text(const Text& t);
+    void bitmap_record(std::uint32_t type, const Fields& f);
+    void region_record(std::uint32_t type, const Fields& f);
+
+    // Coordinates.
+    void update_transform();
+    PointD to_wmf(double x, double y) const { return transform_.apply({x, y}); }
+    RectD box_to_wmf(double l, double t, double r, double b) const;  // bounding box of the corners
+    double scale_x() const;  // length of a logical x unit in WMF units
+    double scale_y() const;
+
+    // Drawing.
+    void sync(unsigned uses);
+    void sync_clip();
+    void apply_clip_box(int mode, const RectD& box);
+    Clip effective_clip() const;
+    void use_pen(const WmfPen& pen);
+    void use_brush(const WmfBrush& brush);
+    void use_font(const WmfFont& font);
+    WmfPen wmf_pen() const;
+    WmfBrush wmf_brush(const EmfBrush& brush) const;
+    std::shared_ptr<const std::vector<std::uint8_t>> coloured_monochrome(const EmfBrush& brush) const;
+    WmfFont wmf_font() const;
+    void set_value(int& held, int wanted, WmfFunction function);
+    void set_color(std::uint32_t& held, std::uint32_t wanted, WmfFunction function);
+    void release(std::optional<std::uint16_t>& slot);
+    void select_made(std::optional<std::uint16_t>& slot, std::uint16_t made);
+    void move_wmf_to(PointD p);
+
+    void draw_polyline(const std::vector<PointD>& pts);
+    void emit_polyline(const std::vector<PointD>& pts);
+    void draw_polygons(const std::vector<std::vector<PointD>>& polys, unsigned uses);
+    void emit_polygons(const std::vector<std::vector<PointD>>& polys);
+    // The dash pattern (WMF units) the converter draws itself: a WMF pen wider than a pixel
+    // draws solid whatever its style. Empty for any other pen.
+    std::vector<double> wide_dashes() const;
+    void fill_box(const RectD& box, const WmfBrush& brush);
+    // Adds to the path when one is open, else draws.
+    void add_line_to(PointD p);
+    void add_polyline(std::vector<PointD> pts, bool from_position);
+    void add_closed(std::vector<PointD> pts);
+    void add_figure(Figure figure);
+    void extend_path(const std::vector<PointD>& pts);
+    void add_arc_shape(std::uint32_t type, const Fields& f);
+    std::vector<PointD> arc_points(const RectD& box_logical, PointD start, PointD end) const;
+    int curve_segments(const std::vector<PointD>& control) const;
+
+    RectD dest_to_wmf(double x, double y, double w, double h) const;
+    void emit_turned_bitmap(const BitmapPlacement& b, std::span<const std::uint8_t> bmi, std::span<const std::uint8_t> bits);
+    void emit_stretch_dib(const RectD& dest, std::int32_t xs, std::int32_t ys, std::int32_t ws, std::int32_t hs,
+                          std::uint32_t rop, std::uint16_t usage, std::span<const std::uint8_t> bmi,
+                          std::span<const std::uint8_t> bits);
+
+    const TMetafile& emf_;
+    WmfWriter out_;
+    Affine device_to_wmf_;
+    Affine transform_;  // logical to WMF coordinates
+    double device_px_per_mm_x_ = 96 / 25.4, device_px_per_mm_y_ = 96 / 25.4;
+    MetafileRect box_;
+    double units_per_pixel_ = 1;  // WMF units per pixel of the shown picture
+    std::uint16_t units_per_inch_ = 96;
+
+    EmfDc dc_;
+    std::vector<EmfDc> saved_;
+    std::size_t saves_not_kept_ = 0;
+    std::map<std::uint32_t, EmfObject> objects_;
+
+    WmfDc wmf_;
+    std::optional<WmfDc> wmf_saved_;  // the state under the SaveDC that holds the clip
+    Clip wmf_clip_;
+    std::map<std::uint16_t, int> slot_uses_;
+
+    bool in_path_ = false;
+    std::vector<Figure> path_;
+    std::size_t path_points_ = 0;
+    bool path_widened_ = false;
+};
+
+std::int16_t to16(double v);
+
+}  // namespace gfx::emf_to_wmf

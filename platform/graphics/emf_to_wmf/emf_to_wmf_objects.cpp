@@ -1,0 +1,340 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/byte_source.h"
+#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/metafiles/windows_code_pages.h"
+
+namespace gfx::emf_to_wmf {
+namespace {
+
+constexpr std::uint32_t kStockObject = 0x80000000;
+constexpr std::uint32_t kPsGeometric = 0x00010000;
+constexpr std::uint16_t kPsNull = 5;
+constexpr std::uint16_t kPsUserStyle = 7;
+constexpr std::uint16_t kPsAlternate = 8;
+constexpr std::uint16_t kPsDash = 1;
+constexpr std::uint16_t kPsDot = 2;
+constexpr std::uint32_t kPsEndcapMask = 0x0F00;
+constexpr std::uint32_t kPsEndcapFlat = 0x0200;
+constexpr std::uint32_t kBsSolid = 0, kBsNull = 1, kBsHatched = 2, kBsPattern = 3, kBsDibPattern = 5,
+                        kBsDibPatternPt = 6;
+constexpr std::size_t kFaceBytes = 32;
+constexpr std::uint32_t kMostDashEntries = 16;
+
+EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr, 0}; }
+
+// The stock object GetStockObject would give for this index, if it is a pen, brush or font.
+std::optional<EmfObject> stock_object(std::uint32_t index) {
+    switch (index) {
+        case 0: case 18: return solid_brush(0xFFFFFF);  // WHITE_BRUSH, DC_BRUSH
+        case 1: return solid_brush(0xC0C0C0);
+        case 2: return solid_brush(0x808080);
+        case 3: return solid_brush(0x404040);
+        case 4: return solid_brush(0x000000);
+        case 5: return EmfBrush{kBsNull, 0, 0, nullptr, 0};
+        case 6: return EmfPen{0, 0, true, 0xFFFFFF, {}};
+        case 7: case 19: return EmfPen{0, 0, true, 0, {}};  // BLACK_PEN, DC_PEN
+        case 8: return EmfPen{kPsNull, 0, true, 0, {}};
+        case 10: case 11: case 12: case 13: case 14: case 16: case 17: return EmfFont{};
+        default: return std::nullopt;
+    }
+}
+
+// BITMAPINFO followed by the bits, as one packed DIB.
+std::shared_ptr<const std::vector<std::uint8_t>> packed_dib(const Fields& f, std::size_t bmi_at, std::size_t bits_at) {
+    const auto bmi = f.bytes(f.u32(bmi_at), f.u32(bmi_at + 4));
+    const auto bits = f.bytes(f.u32(bits_at), f.u32(bits_at + 4));
+    if (bmi.size() < 12) throw BadRecord{};
+    auto dib = std::make_shared<std::vector<std::uint8_t>>(bmi.begin(), bmi.end());
+    dib->insert(dib->end(), bits.begin(), bits.end());
+    return dib;
+}
+
+void put16(std::uint8_t* p, std::int32_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+
+}  // namespace
+
+// A monochrome pattern takes its colours from the DC where it is used: 0 bits the text colour,
+// 1 bits the background colour. A Windows metafile brush carries them in its colour table.
+std::shared_ptr<const std::vector<std::uint8_t>> Converter::coloured_monochrome(const EmfBrush& brush) const {
+    constexpr std::size_t kInfoHeader = 40;
+    const std::vector<std::uint8_t>& dib = *brush.dib;
+    const std::size_t info = std::min<std::size_t>(brush.info_bytes, dib.size());
+    const std::uint32_t header = info >= 4 ? le32(dib.data()) : 0;
+    if (header < kInfoHeader || header > info || le16(dib.data() + 14) != 1) return brush.dib;
+    // The colour table, if the file has one, is replaced.
+    auto out = std::make_shared<std::vector<std::uint8_t>>(dib.begin(), dib.begin() + header);
+    (*out)[32] = 2;
+    (*out)[33] = (*out)[34] = (*out)[35] = 0;
+    for (std::uint32_t c : {dc_.text_color, dc_.bk_color}) {
+        out->push_back(std::uint8_t(c >> 16));  // RGBQUAD: blue, green, red, reserved
+        out->push_back(std::uint8_t(c >> 8));
+        out->push_back(std::uint8_t(c));
+        out->push_back(0);
+    }
+    out->insert(out->end(), dib.begin() + std::ptrdiff_t(info), dib.end());
+    return out;
+}
+
+void Converter::object_record(std::uint32_t type, const Fields& f) {
+    switch (type) {
+        case kEmrCreatePen: {
+            const double width = f.i32(16);
+            objects_[f.u32(8)] = EmfPen{f.u32(12), width, width <= 0, f.u32(24) & 0xFFFFFF, {}};
+            break;
+        }
+        case kEmrExtCreatePen: {
+            std::uint32_t style = f.u32(28);
+            if (f.u32(36) == kBsNull) style = (style & ~0xFu) | kPsNull;
+            EmfPen pen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF, {}};
+            const std::uint32_t entries = std::min(f.u32(48), kMostDashEntries);
+            if ((style & 0xF) == kPsUserStyle)
+                for (std::uint32_t i = 0; i < entries && 52 + 4 * std::size_t(i) + 4 <= f.size(); ++i)
+                    pen.dashes.push_back(f.u32(52 + 4 * i));
+            objects_[f.u32(8)] = pen;
+            break;
+        }
+        case kEmrCreateBrushIndirect:
+            objects_[f.u32(8)] = EmfBrush{f.u32(12), f.u32(16) & 0xFFFFFF, f.u32(20), nullptr, 0};
+            break;
+        case kEmrCreateMonoBrush:
+        case kEmrCreateDibPatternBrushPt:
+            objects_[f.u32(8)] = EmfBrush{kBsDibPatternPt, 0, 0, packed_dib(f, 16, 24), std::uint16_t(f.u32(12)),
+                                          type == kEmrCreateMonoBrush, f.u32(20)};
+            break;
+        case kEmrExtCreateFontIndirectW: {
+            EmfFont font;
+            font.height = f.i32(12);
+            font.width = f.i32(16);
+            font.escapement = f.i32(20);
+            font.orientation = f.i32(24);
+            font.weight = f.i32(28);
+            for (std::size_t i = 0; i < font.flags.size(); ++i) font.flags[i] = f.u8(32 + i);
+            font.face.clear();
+            for (std::size_t i = 0; i < kFaceBytes; ++i) {
+                const std::uint16_t c = f.u16(40 + 2 * i);
+                if (c == 0) break;
+                font.face.push_back(char16_t(c));
+            }
+            objects_[f.u32(8)] = font;
+            break;
+        }
+        case kEmrCreatePalette: objects_[f.u32(8)] = EmfPalette{}; break;
+        case kEmrDeleteObject: objects_.erase(f.u32(8)); break;
+        case kEmrSelectObject: {
+            const std::uint32_t index = f.u32(8);
+            std::optional<EmfObject> object;
+            if (index & kStockObject) {
+                object = stock_object(index & ~kStockObject);
+            } else if (auto it = objects_.find(index); it != objects_.end()) {
+                object = it->second;
+            }
+            if (!object) break;
+            if (auto* pen = std::get_if<EmfPen>(&*object)) dc_.pen = *pen;
+            if (auto* brush = std::get_if<EmfBrush>(&*object)) dc_.brush = *brush;
+            if (auto* font = std::get_if<EmfFont>(&*object)) dc_.font = *font;
+            break;
+        }
+        default: break;
+    }
+}
+
+std::vector<double> Converter::wide_dashes() const {
+    const EmfPen& p = dc_.pen;
+    if (p.cosmetic || !(p.style & kPsGeometric)) return {};
+    const double scale = std::sqrt(std::abs(transform_.determinant()));
+    const double w = p.width * scale;
+    if (w <= units_per_pixel_) return {};
+    // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them.
+    std::vector<double> pattern;
+    switch (p.style & 0xF) {
+        case kPsDash: pattern = {3 * w, w}; break;
+        case kPsDot: case kPsAlternate: pattern = {w, w}; break;
+        case 3: pattern = {3 * w, w, w, w}; break;
+        case 4: pattern = {3 * w, w, w, w, w, w}; break;
+        case kPsUserStyle:
+            if (p.dashes.empty() || p.dashes.size() % 2) return {};
+            for (double d : p.dashes) pattern.push_back(std::max(0.1 * w, d * scale));
+            break;
+        default: return {};
+    }
+    // Round and square caps reach half the pen's width past each piece's ends, into the gaps.
+    if ((p.style & kPsEndcapMask) != kPsEndcapFlat)
+        for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] += i % 2 ? w : -std::min(w, pattern[i]);
+    return pattern;
+}
+
+WmfPen Converter::wmf_pen() const {
+    const EmfPen& p = dc_.pen;
+    std::uint16_t style = std::uint16_t(p.style & 0xFFFF);
+    const std::uint16_t kind = style & 0xF;
+    if (!wide_dashes().empty())
+        style = std::uint16_t(style & ~0xF);  // the dashes are drawn as pieces
+    else if (kind == kPsUserStyle)
+        style = std::uint16_t((style & ~0xF) | kPsDash);
+    else if (kind == kPsAlternate)
+        style = std::uint16_t((style & ~0xF) | kPsDot);
+    std::int16_t width = 0;
+    if (!p.cosmetic && p.width > 0) {
+        const double w = p.width * std::sqrt(std::abs(transform_.determinant()));
+        width = std::int16_t(std::clamp(std::lround(w), 1L, 32767L));
+    }
+    return {style, width, p.color};
+}
+
+WmfBrush Converter::wmf_brush(const EmfBrush& b) const {
+    switch (b.style) {
+        case kBsNull: return {std::uint16_t(kBsNull), 0, 0, nullptr, 0};
+        case kBsHatched: return {std::uint16_t(kBsHatched), b.color, std::uint16_t(b.hatch), nullptr, 0};
+        case kBsPattern:
+        case kBsDibPattern:
+        case kBsDibPatternPt:
+            if (b.dib && b.monochrome) return {std::uint16_t(kBsDibPatternPt), 0, 0, coloured_monochrome(b), 0};
+            if (b.dib) return {std::uint16_t(kBsDibPatternPt), 0, 0, b.dib, b.usage};
+            return {std::uint16_t(kBsSolid), b.color, 0, nullptr, 0};
+        default: return {std::uint16_t(kBsSolid), b.color, 0, nullptr, 0};
+    }
+}
+
+WmfFont Converter::wmf_font() const {
+    const EmfFont& f = dc_.font;
+    WmfFont out{};
+    auto scaled = [](double v) { return std::int32_t(std::clamp(std::lround(v), -32767L, 32767L)); };
+    // Text is drawn upright whatever the axes' directions; a rotation of the axes turns it.
+    const double turn = -std::atan2(transform_.b, transform_.a) * 1800 / 3.14159265358979323846;
+    const double sx = scale_x(), sy = scale_y();
+    put16(&out[0], scaled(f.height * sy));
+    put16(&out[2], scaled(f.width * sx));
+    put16(&out[4], scaled(std::remainder(f.escapement + turn, 3600)));
+    put16(&out[6], scaled(std::remainder(f.orientation + turn, 3600)));
+    put16(&out[8], std::clamp(f.weight, 0, 1000));
+    std::copy(f.flags.begin(), f.flags.end(), out.begin() + 10);
+    std::vector<std::uint16_t> face(f.face.begin(), f.face.end());
+    const auto bytes = encode_text(face, code_page_of_charset(f.flags[3]));
+    std::copy_n(bytes.begin(), std::min(bytes.size(), kFaceBytes - 1), out.begin() + 18);
+    return out;
+}
+
+void Converter::release(std::optional<std::uint16_t>& slot) {
+    if (!slot) return;
+    if (--slot_uses_[*slot] <= 0) {
+        slot_uses_.erase(*slot);
+        out_.delete_object(*slot);
+    }
+    slot.reset();
+}
+
+void Converter::select_made(std::optional<std::uint16_t>& slot, std::uint16_t made) {
+    out_.record(kMetaSelectObject, {made});
+    slot_uses_[made] = 1;
+    release(slot);
+    slot = made;
+}
+
+void Converter::use_pen(const WmfPen& pen) {
+    if (wmf_.pen == pen) return;
+    std::uint8_t p[10];
+    put16(p, pen.style);
+    put16(p + 2, pen.width);
+    put16(p + 4, 0);
+    put16(p + 6, std::int32_t(pen.color & 0xFFFF));
+    put16(p + 8, std::int32_t(pen.color >> 16));
+    select_made(wmf_.pen_slot, out_.create_object(kMetaCreatePenIndirect, p));
+    wmf_.pen = pen;
+}
+
+void Converter::use_brush(const WmfBrush& brush) {
+    if (wmf_.brush == brush) return;
+    if (brush.dib) {
+        std::vector<std::uint8_t> p(4);
+        put16(p.data(), brush.style);
+        put16(p.data() + 2, brush.usage);
+        p.insert(p.end(), brush.dib->begin(), brush.dib->end());
+        select_made(wmf_.brush_slot, out_.create_object(kMetaDibCreatePatternBrush, p));
+    } else {
+        std::uint8_t p[8];
+        put16(p, brush.style);
+        put16(p + 2, std::int32_t(brush.color & 0xFFFF));
+        put16(p + 4, std::int32_t(brush.color >> 16));
+        put16(p + 6, brush.hatch);
+        select_made(wmf_.brush_slot, out_.create_object(kMetaCreateBrushIndirect, p));
+    }
+    wmf_.brush = brush;
+}
+
+void Converter::use_font(const WmfFont& font) {
+    if (wmf_.font == font) return;
+    select_made(wmf_.font_slot, out_.create_object(kMetaCreateFontIndirect, font));
+    wmf_.font = font;
+}
+
+void Converter::set_value(int& held, int wanted, WmfFunction function) {
+    if (held == wanted) return;
+    out_.record(function, {wanted});
+    held = wanted;
+}
+
+void Converter::set_color(std::uint32_t& held, std::uint32_t wanted, WmfFunction function) {
+    if (held == wanted) return;
+    out_.record(function, {std::int32_t(wanted & 0xFFFF), std::int32_t(wanted >> 16)});
+    held = wanted;
+}
+
+void Converter::sync_clip() {
+    const Clip wanted = effective_clip();
+    if (wanted == wmf_clip_) return;
+    if (wmf_saved_) {
+        out_.record(kMetaRestoreDc, {-1});
+        release(wmf_.pen_slot);
+        release(wmf_.brush_slot);
+        release(wmf_.font_slot);
+        wmf_ = *wmf_saved_;
+        wmf_saved_.reset();
+        wmf_clip_ = Clip{};
+    }
+    if (!wanted.box && wanted.excluded.empty()) return;
+    // The clip lives under a SaveDC of its own so that a later, wider clip can drop it.
+    out_.record(kMetaSaveDc, {});
+    wmf_saved_ = wmf_;
+    for (auto slot : {wmf_.pen_slot, wmf_.brush_slot, wmf_.font_slot})
+        if (slot) ++slot_uses_[*slot];
+    // [MS-WMF] clip rectangles list bottom, right, top, left.
+    if (wanted.box) {
+        const RectD& r = *wanted.box;
+        out_.record(kMetaIntersectClipRect, {to16(r.bottom), to16(r.right), to16(r.top), to16(r.left)});
+    }
+    for (const RectD& r : wanted.excluded)
+        out_.record(kMetaExcludeClipRect, {to16(r.bottom), to16(r.right), to16(r.top), to16(r.left)});
+    wmf_clip_ = wanted;
+}
+
+void Converter::sync(unsigned uses) {
+    sync_clip();
+    if (uses & kUsesPen) use_pen(wmf_pen());
+    if (uses & kUsesBrush) {
+        use_brush(wmf_brush(dc_.brush));
+        set_value(wmf_.fill_mode, dc_.fill_mode, kMetaSetPolyFillMode);
+    }
+    if (uses & (kUsesPen | kUsesBrush)) set_value(wmf_.rop2, dc_.rop2, kMetaSetRop2);
+    if (uses & (kUsesPen | kUsesBrush | kUsesText)) {
+        set_value(wmf_.bk_mode, dc_.bk_mode, kMetaSetBkMode);
+        set_color(wmf_.bk_color, dc_.bk_color, kMetaSetBkColor);
+    }
+    if (uses & kUsesText) {
+        use_font(wmf_font());
+        set_color(wmf_.text_color, dc_.text_color, kMetaSetTextColor);
+        set_value(wmf_.text_align, dc_.text_align, kMetaSetTextAlign);
+    }
+    if (uses & kUsesBitmap) {
+        set_value(wmf_.stretch_mode, dc_.stretch_mode, kMetaSetStretchBltMode);
+        set_color(wmf_.text_color, dc_.text_color, kMetaSetTextColor);
+        set_color(wmf_.bk_color, dc_.bk_color, kMetaSetBkColor);
+    }
+}
+
+}  // namespace gfx::emf_to_wmf

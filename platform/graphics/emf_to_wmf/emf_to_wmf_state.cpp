@@ -1,0 +1,233 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+
+namespace gfx::emf_to_wmf {
+namespace {
+
+constexpr int kMmText = 1;
+constexpr int kMmIsotropic = 7;
+constexpr int kMmAnisotropic = 8;
+// More nested SaveDC than this are counted but not kept.
+constexpr std::size_t kDeepestSave = 1024;
+constexpr std::size_t kMostExcludedBoxes = 64;
+
+enum RegionMode { kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5 };
+
+// The platform plays the fixed mapping modes with the resolution of the display it plays on,
+// not with the reference device the metafile was recorded for.
+constexpr double kDisplayPixelsPerMm = 96 / 25.4;
+
+// Millimetres per logical unit of the fixed mapping modes MM_LOMETRIC .. MM_TWIPS.
+double mm_per_unit(int map_mode) {
+    switch (map_mode) {
+        case 2: return 0.1;
+        case 3: return 0.01;
+        case 4: return 0.254;
+        case 5: return 0.0254;
+        case 6: return 25.4 / 1440;
+        default: return 0;
+    }
+}
+
+bool scalable(int map_mode) { return map_mode == kMmIsotropic || map_mode == kMmAnisotropic; }
+
+Affine xform_at(const Fields& f, std::size_t at) {
+    return {f.f32(at), f.f32(at + 4), f.f32(at + 8), f.f32(at + 12), f.f32(at + 16), f.f32(at + 20)};
+}
+
+RectD intersect(const RectD& a, const RectD& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+RectD unite(const RectD& a, const RectD& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+void Converter::update_transform() {
+    double sx = 1, sy = 1;
+    if (const double mm = mm_per_unit(dc_.map_mode); mm > 0) {
+        sx = mm * kDisplayPixelsPerMm;
+        sy = -mm * kDisplayPixelsPerMm;
+    } else if (scalable(dc_.map_mode)) {
+        sx = dc_.window_ext.x != 0 ? dc_.viewport_ext.x / dc_.window_ext.x : 1;
+        sy = dc_.window_ext.y != 0 ? dc_.viewport_ext.y / dc_.window_ext.y : 1;
+        if (dc_.map_mode == kMmIsotropic) {
+            const double m = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+    }
+    const Affine page{sx, 0, 0, sy, dc_.viewport_org.x - dc_.window_org.x * sx,
+                      dc_.viewport_org.y - dc_.window_org.y * sy};
+    transform_ = then(then(dc_.world, page), device_to_wmf_);
+}
+
+RectD Converter::box_to_wmf(double l, double t, double r, double b) const {
+    const PointD c[4] = {to_wmf(l, t), to_wmf(r, t), to_wmf(r, b), to_wmf(l, b)};
+    RectD box{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const PointD& p : c) box = unite(box, {p.x, p.y, p.x, p.y});
+    return box;
+}
+
+double Converter::scale_x() const { return std::hypot(transform_.a, transform_.b); }
+double Converter::scale_y() const { return std::hypot(transform_.c, transform_.d); }
+
+void Converter::state_record(std::uint32_t type, const Fields& f) {
+    switch (type) {
+        case kEmrSetWindowExtEx:
+            if (scalable(dc_.map_mode)) dc_.window_ext = {double(f.i32(8)), double(f.i32(12))};
+            break;
+        case kEmrSetWindowOrgEx: dc_.window_org = {double(f.i32(8)), double(f.i32(12))}; break;
+        case kEmrSetViewportExtEx:
+            if (scalable(dc_.map_mode)) dc_.viewport_ext = {double(f.i32(8)), double(f.i32(12))};
+            break;
+        case kEmrSetViewportOrgEx: dc_.viewport_org = {double(f.i32(8)), double(f.i32(12))}; break;
+        case kEmrScaleViewportExtEx:
+        case kEmrScaleWindowExtEx: {
+            if (!scalable(dc_.map_mode)) break;
+            const std::int32_t xn = f.i32(8), xd = f.i32(12), yn = f.i32(16), yd = f.i32(20);
+            if (xd == 0 || yd == 0) break;
+            PointD& ext = type == kEmrScaleViewportExtEx ? dc_.viewport_ext : dc_.window_ext;
+            ext = {ext.x * xn / xd, ext.y * yn / yd};
+            break;
+        }
+        case kEmrSetMapMode: {
+            const int mode = int(f.u32(8));
+            if (mode < kMmText || mode > kMmAnisotropic) break;
+            if (!scalable(mode)) {
+                // Extents that give the fixed mode's scale, kept if the mode later turns scalable.
+                const double mm = mm_per_unit(mode);
+                dc_.window_ext = {1000, 1000};
+                dc_.viewport_ext = mm > 0 ? PointD{1000 * mm * kDisplayPixelsPerMm, -1000 * mm * kDisplayPixelsPerMm}
+                                          : PointD{1000, 1000};
+            }
+            dc_.map_mode = mode;
+            break;
+        }
+        case kEmrSetBkMode: dc_.bk_mode = int(f.u32(8)); break;
+        case kEmrSetPolyFillMode: dc_.fill_mode = int(f.u32(8)); break;
+        case kEmrSetRop2: dc_.rop2 = int(f.u32(8)); break;
+        case kEmrSetStretchBltMode: dc_.stretch_mode = int(f.u32(8)); break;
+        case kEmrSetTextAlign: dc_.text_align = int(f.u32(8) & 0xFFFF); break;
+        case kEmrSetTextColor: dc_.text_color = f.u32(8) & 0xFFFFFF; break;
+        case kEmrSetBkColor: dc_.bk_color = f.u32(8) & 0xFFFFFF; break;
+        case kEmrSetArcDirection: dc_.arcs_clockwise = f.u32(8) == 2; break;
+        case kEmrMoveToEx:
+            dc_.position = to_wmf(f.i32(8), f.i32(12));
+            if (in_path_) add_figure({{dc_.position}, false});
+            break;
+        case kEmrSaveDc:
+            if (saved_.size() < kDeepestSave)
+                saved_.push_back(dc_);
+            else
+                ++saves_not_kept_;
+            break;
+        case kEmrRestoreDc: {
+            const std::int32_t which = f.i32(8);
+            std::size_t depth = saved_.size() + saves_not_kept_;
+            std::size_t target;
+            if (which < 0 && std::uint64_t(-std::int64_t(which)) <= depth)
+                target = depth - std::size_t(-std::int64_t(which));
+            else if (which > 0 && std::size_t(which) <= depth)
+                target = std::size_t(which) - 1;
+            else
+                break;
+            // States above the kept ones were never stored: drop those first.
+            while (depth > target && saves_not_kept_ > 0) --saves_not_kept_, --depth;
+            if (depth > target) {
+                dc_ = saved_[target];
+                saved_.resize(target);
+            }
+            break;
+        }
+        case kEmrSetWorldTransform: dc_.world = xform_at(f, 8); break;
+        case kEmrModifyWorldTransform: {
+            const Affine x = xform_at(f, 8);
+            switch (f.u32(32)) {
+                case 1: dc_.world = Affine{}; break;
+                case 2: dc_.world = then(x, dc_.world); break;
+                case 3: dc_.world = then(dc_.world, x); break;
+                case 4: dc_.world = x; break;
+                default: break;
+            }
+            break;
+        }
+        default: break;
+    }
+    update_transform();
+}
+
+void Converter::apply_clip_box(int mode, const RectD& box) {
+    Clip& clip = dc_.clip;
+    switch (mode) {
+        case kRgnCopy: clip = Clip{box, {}}; break;
+        case kRgnAnd: clip.box = clip.box ? intersect(*clip.box, box) : box; break;
+        case kRgnOr:
+            if (clip.box) clip.box = unite(*clip.box, box);
+            break;
+        case kRgnDiff:
+            if (clip.excluded.size() < kMostExcludedBoxes) clip.excluded.push_back(box);
+            break;
+        default: break;
+    }
+}
+
+void Converter::clip_record(std::uint32_t type, const Fields& f) {
+    Clip& clip = dc_.clip;
+    switch (type) {
+        case kEmrIntersectClipRect:
+            apply_clip_box(kRgnAnd, box_to_wmf(f.i32(8), f.i32(12), f.i32(16), f.i32(20)));
+            break;
+        case kEmrExcludeClipRect:
+            apply_clip_box(kRgnDiff, box_to_wmf(f.i32(8), f.i32(12), f.i32(16), f.i32(20)));
+            break;
+        case kEmrExtSelectClipRgn: {
+            const std::uint32_t data_bytes = f.u32(8);
+            const int mode = int(f.u32(12));
+            if (data_bytes == 0 || f.u32(24) == 0) {
+                if (mode == kRgnCopy) clip = Clip{};
+                break;
+            }
+            // RGNDATA in device units: the bounds of all its rectangles stand for it.
+            const RectD device{double(f.i32(32)), double(f.i32(36)), double(f.i32(40)), double(f.i32(44))};
+            const PointD a = device_to_wmf_.apply({device.left, device.top});
+            const PointD b = device_to_wmf_.apply({device.right, device.bottom});
+            apply_clip_box(mode, {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+            break;
+        }
+        case kEmrOffsetClipRgn: {
+            const PointD d = transform_.apply_vector({double(f.i32(8)), double(f.i32(12))});
+            auto shift = [&](RectD& r) { r = {r.left + d.x, r.top + d.y, r.right + d.x, r.bottom + d.y}; };
+            if (clip.box) shift(*clip.box);
+            for (RectD& r : clip.excluded) shift(r);
+            break;
+        }
+        case kEmrSetMetaRgn:
+            if (clip.box) dc_.meta_clip = dc_.meta_clip ? intersect(*dc_.meta_clip, *clip.box) : *clip.box;
+            clip = Clip{};
+            break;
+        case kEmrSelectClipPath: {
+            std::optional<RectD> bounds;
+            for (const Figure& fig : path_)
+                for (const PointD& p : fig.points) bounds = bounds ? unite(*bounds, {p.x, p.y, p.x, p.y}) : RectD{p.x, p.y, p.x, p.y};
+            if (bounds) apply_clip_box(int(f.u32(8)), *bounds);
+            path_.clear();
+            path_points_ = 0;
+            in_path_ = false;
+            break;
+        }
+        default: break;
+    }
+}
+
+Clip Converter::effective_clip() const {
+    Clip c = dc_.clip;
+    if (dc_.meta_clip) c.box = c.box ? intersect(*c.box, *dc_.meta_clip) : *dc_.meta_clip;
+    return c;
+}
+
+}  // namespace gfx::emf_to_wmf
