@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/byte_source.h"
@@ -16,6 +17,23 @@ struct DibLayout {
     bool icon_image = false;                      // height counts colour image + 1-bit AND mask
 };
 
+// Everything before a bitmap's pixel rows, read and checked: what it takes to make and fill them.
+struct DibHeader {
+    int width = 0;
+    int height = 0;                    // of the image: for an icon image half the header's height
+    int bits_per_pixel = 0;
+    RowOrder order = RowOrder::bottom_up;
+    std::uint32_t compression = 0;     // biCompression, one the decoder handles at this depth
+    std::uint32_t size_image = 0;      // biSizeImage: when not 0, the run-length data's length
+    BitFields masks;                   // zero unless the pixels are bit fields
+    std::vector<TColor> palette;
+    std::uint64_t pixel_offset = 0;    // where the pixel rows start
+    std::uint64_t pixel_bytes = 0;     // the rows unpacked with their padding, at most kMaxDibPixelBytes
+    BmpOrigin origin;                  // what a save keeps of the headers
+
+    bool run_length() const;
+};
+
 struct DibResult {
     TBitmap bitmap;               // for an icon image: the colour image only, half the header's height
     std::uint64_t pixels_end = 0; // where the pixel rows end (an icon's AND mask starts there)
@@ -24,5 +42,10 @@ struct DibResult {
 // The one decoder of device-independent bitmaps: BMP files, icon images and metafile bitmaps.
 // Throws DecodeError; allocates only what the bytes in [header_offset, end) can back.
 DibResult read_dib(const ByteSource& source, const DibLayout& layout);
+
+// read_dib in its two halves, for a reader that looks at the headers before the rows are read:
+// the headers, then the rows they place (from the same bytes, or a copy of them).
+DibHeader read_dib_header(const ByteSource& source, const DibLayout& layout);
+DibResult read_dib_pixels(const ByteSource& source, const DibLayout& layout, DibHeader header);
 
 }  // namespace gfx

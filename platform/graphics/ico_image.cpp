@@ -28,8 +28,7 @@ bool entry_is_png(const ByteSource& source, const IconDirEntry& entry) {
 // The entry's bytes as one span: straight from memory when the source is, otherwise copied.
 std::span<const std::uint8_t> entry_bytes(const ByteSource& source, const IconDirEntry& entry,
                                           std::vector<std::uint8_t>& copy) {
-    if (auto* memory = dynamic_cast<const MemorySource*>(&source))
-        return memory->bytes().subspan(entry.offset, entry.bytes);
+    if (const auto view = source.view()) return view->subspan(entry.offset, entry.bytes);
     copy.resize(entry.bytes);
     source.read(entry.offset, copy);
     return copy;
