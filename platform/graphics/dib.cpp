@@ -12,18 +12,6 @@ namespace gfx {
 
 namespace {
 
-// The info header versions, told apart by their size alone. A header of any size from 40 up is
-// read for the fields it is long enough to hold, so a 64-byte OS/2 2.x header reads like a V3
-// one; the 16-byte short form of OS/2 2.x is refused.
-enum InfoHeaderSize : std::uint32_t {
-    kCoreHeader = 12,  // BITMAPCOREHEADER (OS/2 1.x): 16-bit dimensions, 3-byte colour table entries
-    kInfoHeader = 40,  // BITMAPINFOHEADER
-    kV2Header = 52,    // + red, green and blue masks
-    kV3Header = 56,    // + alpha mask
-    kV4Header = 108,   // BITMAPV4HEADER: + colour space
-    kV5Header = 124,   // BITMAPV5HEADER: + profile; nothing past it plays a part here
-};
-
 enum Compression : std::uint32_t {
     BI_RGB = 0,
     BI_RLE8 = 1,
@@ -86,12 +74,12 @@ void check_format(const InfoHeader& info) {
 
 // The info header, its fields checked against each other.
 InfoHeader read_info_header(const ByteSource& source, const DibLayout& layout) {
-    std::array<std::uint8_t, kV5Header> h{};
+    std::array<std::uint8_t, kDibV5Header> h{};
     read_within(source, layout, layout.header_offset, std::span(h).first(4));
     InfoHeader info;
     info.size = le32(h.data());
-    if (info.size == kCoreHeader) {
-        read_within(source, layout, layout.header_offset, std::span(h).first(kCoreHeader));
+    if (info.size == kDibCoreHeader) {
+        read_within(source, layout, layout.header_offset, std::span(h).first(kDibCoreHeader));
         info.os2 = true;
         info.width = le16(h.data() + 4);
         info.height = le16(h.data() + 6);
@@ -100,11 +88,11 @@ InfoHeader read_info_header(const ByteSource& source, const DibLayout& layout) {
         check_format(info);
         return info;
     }
-    if (info.size < kInfoHeader) fail_invalid("info header size");
+    if (info.size < kDibInfoHeader) fail_invalid("info header size");
     // The whole header must be there, even the parts that are not looked at.
     if (layout.header_offset > layout.end || info.size > layout.end - layout.header_offset)
         fail_truncated("info header");
-    const std::uint32_t used = std::min<std::uint32_t>(info.size, kV5Header);
+    const std::uint32_t used = std::min<std::uint32_t>(info.size, kDibV5Header);
     read_within(source, layout, layout.header_offset, std::span(h).first(used));
     info.width = le32s(h.data() + 4);
     info.height = le32s(h.data() + 8);
@@ -115,11 +103,11 @@ InfoHeader read_info_header(const ByteSource& source, const DibLayout& layout) {
     info.x_pels_per_meter = le32(h.data() + 24);
     info.y_pels_per_meter = le32(h.data() + 28);
     info.colors_used = le32(h.data() + 32);
-    if (used >= kV2Header) {
+    if (used >= kDibV2Header) {
         info.masks = {le32(h.data() + 40), le32(h.data() + 44), le32(h.data() + 48), 0};
         info.masks_in_header = true;
     }
-    if (used >= kV3Header) info.masks.alpha = le32(h.data() + 52);
+    if (used >= kDibV3Header) info.masks.alpha = le32(h.data() + 52);
     check_format(info);
     return info;
 }

@@ -9,6 +9,18 @@
 
 namespace gfx {
 
+// The info header versions, told apart by their size alone. A header of any size from 40 up is
+// read for the fields it is long enough to hold, so a 64-byte OS/2 2.x header reads like a V3
+// one; the 16-byte short form of OS/2 2.x is refused.
+enum DibHeaderSize : std::uint32_t {
+    kDibCoreHeader = 12,  // BITMAPCOREHEADER (OS/2 1.x): 16-bit dimensions, 3-byte colour table entries
+    kDibInfoHeader = 40,  // BITMAPINFOHEADER
+    kDibV2Header = 52,    // + red, green and blue masks
+    kDibV3Header = 56,    // + alpha mask
+    kDibV4Header = 108,   // BITMAPV4HEADER: + colour space
+    kDibV5Header = 124,   // BITMAPV5HEADER: + profile; nothing past it plays a part here
+};
+
 // Where a device-independent bitmap lies in its container.
 struct DibLayout {
     std::uint64_t header_offset = 0;              // the info header (12 bytes OS/2, 40 or more Windows)
