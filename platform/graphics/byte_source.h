@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace gfx {
@@ -13,6 +14,9 @@ public:
     virtual std::uint64_t size() const = 0;
     // Fills `out` from `offset`; throws DecodeError{truncated} when the bytes are not all there.
     virtual void read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+    // All the bytes at once, when the source holds them in memory, so that a reader can decode
+    // them where they lie; empty for a source that reads on demand.
+    virtual std::optional<std::span<const std::uint8_t>> view() const { return std::nullopt; }
 };
 
 class MemorySource final : public ByteSource {
@@ -20,7 +24,7 @@ public:
     explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint64_t size() const override { return bytes_.size(); }
     void read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
-    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    std::optional<std::span<const std::uint8_t>> view() const override { return bytes_; }
 
 private:
     std::span<const std::uint8_t> bytes_;

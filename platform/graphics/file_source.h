@@ -8,7 +8,8 @@
 namespace gfx {
 
 // The bytes of an open file, read on demand with pread so that a large pixel block goes straight
-// from the file into its buffer. Owns the descriptor; the size is the file's when opened.
+// from the file into its buffer (so it has no view of its bytes). Owns the descriptor; the size is
+// the file's when opened.
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(int fd);

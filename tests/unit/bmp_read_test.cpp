@@ -356,3 +356,40 @@ TEST(ReadDib, IconImageIsHalfTheHeaderHeight) {
     EXPECT_EQ(r.bitmap.height(), 2);
     EXPECT_EQ(r.pixels_end, 40u + 4u + 8u);
 }
+
+namespace {
+
+// Reads on demand, as a file does: it has no view of its bytes.
+class OnDemandSource final : public gfx::ByteSource {
+public:
+    explicit OnDemandSource(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
+    std::uint64_t size() const override { return memory_.size(); }
+    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override { memory_.read(offset, out); }
+
+private:
+    gfx::MemorySource memory_;
+};
+
+}  // namespace
+
+TEST(ReadDib, RunLengthDataReadOnDemandDecodesAsInMemory) {
+    Windows w;
+    w.width = 3;
+    w.height = 2;
+    w.compression = 1;  // BI_RLE8
+    w.palette = {0, 0xFFFFFF, 0xFF0000};
+    w.pixels = {0x03, 0x01,   // bottom row: 1, 1, 1
+                0x00, 0x00,   // end of line
+                0x02, 0x02,   // top row: 2, 2, then index 0
+                0x00, 0x01};  // end of bitmap
+    const std::vector<std::uint8_t> file = windows_bmp(w);
+    gfx::DibLayout layout;
+    layout.header_offset = 14;
+    layout.pixel_offset = get32(file, kOffBits);
+    layout.end = file.size();
+    const gfx::DibResult in_memory = gfx::read_dib(gfx::MemorySource(file), layout);
+    const gfx::DibResult on_demand = gfx::read_dib(OnDemandSource(file), layout);
+    EXPECT_EQ(values(in_memory.bitmap), (Rows{{2, 2, 0}, {1, 1, 1}}));
+    EXPECT_EQ(values(on_demand.bitmap), values(in_memory.bitmap));
+    EXPECT_EQ(on_demand.pixels_end, in_memory.pixels_end);
+}

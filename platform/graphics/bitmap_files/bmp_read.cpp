@@ -12,23 +12,10 @@ namespace gfx {
 namespace {
 
 constexpr std::uint64_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCompressionRle8 = 1;
-constexpr std::uint32_t kCompressionRle4 = 2;
 
-// Whether the info header says run-length data (read as far as the bytes go; read_dib judges it).
-bool is_run_length(const ByteSource& source) {
-    if (source.size() < kFileHeaderSize + 20) return false;
-    std::array<std::uint8_t, 20> h{};
-    source.read(kFileHeaderSize, h);
-    if (le32(h.data()) < 40) return false;
-    const std::uint32_t compression = le32(h.data() + 16);
-    return compression == kCompressionRle8 || compression == kCompressionRle4;
-}
-
-}  // namespace
-
-TBitmap read_bmp(const ByteSource& source) {
-    if (source.size() == 0) return TBitmap();
+// The file header places the DIB in the file. Its bfSize is not looked at: the file's own size
+// is what bounds the bitmap.
+DibLayout read_file_header(const ByteSource& source) {
     std::array<std::uint8_t, kFileHeaderSize> file_header{};
     source.read(0, file_header);
     if (file_header[0] != 'B' || file_header[1] != 'M') fail_invalid("no BM signature");
@@ -38,16 +25,29 @@ TBitmap read_bmp(const ByteSource& source) {
     layout.header_offset = kFileHeaderSize;
     if (off_bits != 0) layout.pixel_offset = off_bits;
     layout.end = source.size();
+    return layout;
+}
 
-    if (!is_run_length(source)) return read_dib(source, layout).bitmap;
-
-    // A run-length file is kept whole so that an unchanged picture can be saved as it was read.
+std::shared_ptr<std::vector<std::uint8_t>> read_whole(const ByteSource& source) {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     bytes->reserve(static_cast<std::size_t>(source.size()));
     advise_huge_pages(bytes->data(), bytes->capacity());
     bytes->resize(static_cast<std::size_t>(source.size()));
     source.read(0, *bytes);
-    TBitmap bitmap = read_dib(MemorySource(*bytes), layout).bitmap;
+    return bytes;
+}
+
+}  // namespace
+
+TBitmap read_bmp(const ByteSource& source) {
+    if (source.size() == 0) return TBitmap();
+    const DibLayout layout = read_file_header(source);
+    DibHeader header = read_dib_header(source, layout);
+    if (!header.run_length()) return read_dib_pixels(source, layout, std::move(header)).bitmap;
+
+    // A run-length file is kept whole so that an unchanged picture can be saved as it was read.
+    auto bytes = read_whole(source);
+    TBitmap bitmap = read_dib_pixels(MemorySource(*bytes), layout, std::move(header)).bitmap;
     bitmap.origin().rle_file = std::move(bytes);
     return bitmap;
 }

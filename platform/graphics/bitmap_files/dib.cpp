@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "platform/graphics/bitmap_files/dib_limits.h"
@@ -13,11 +12,6 @@ namespace gfx {
 
 namespace {
 
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-// Fields past the 124 bytes of the longest header (colour space, profile) play no part here.
-constexpr std::uint32_t kLongestHeaderRead = 124;
-
 enum Compression : std::uint32_t {
     BI_RGB = 0,
     BI_RLE8 = 1,
@@ -25,6 +19,10 @@ enum Compression : std::uint32_t {
     BI_BITFIELDS = 3,
     BI_ALPHABITFIELDS = 6,
 };
+
+bool is_bit_fields(std::uint32_t compression) {
+    return compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
+}
 
 struct InfoHeader {
     bool os2 = false;
@@ -46,43 +44,6 @@ void read_within(const ByteSource& source, const DibLayout& layout, std::uint64_
                  std::span<std::uint8_t> out) {
     if (offset > layout.end || out.size() > layout.end - offset) fail_truncated("past the container");
     source.read(offset, out);
-}
-
-InfoHeader read_info_header(const ByteSource& source, const DibLayout& layout) {
-    std::array<std::uint8_t, kLongestHeaderRead> h{};
-    read_within(source, layout, layout.header_offset, std::span(h).first(4));
-    InfoHeader info;
-    info.size = le32(h.data());
-    if (info.size == kCoreHeaderSize) {
-        read_within(source, layout, layout.header_offset, std::span(h).first(kCoreHeaderSize));
-        info.os2 = true;
-        info.width = le16(h.data() + 4);
-        info.height = le16(h.data() + 6);
-        if (le16(h.data() + 8) != 1) fail_invalid("planes");
-        info.bpp = le16(h.data() + 10);
-        return info;
-    }
-    if (info.size < kInfoHeaderSize) fail_invalid("info header size");
-    // The whole header must be there, even the parts that are not looked at.
-    if (layout.header_offset > layout.end || info.size > layout.end - layout.header_offset)
-        fail_truncated("info header");
-    const std::uint32_t used = std::min(info.size, kLongestHeaderRead);
-    read_within(source, layout, layout.header_offset, std::span(h).first(used));
-    info.width = le32s(h.data() + 4);
-    info.height = le32s(h.data() + 8);
-    if (le16(h.data() + 12) != 1) fail_invalid("planes");
-    info.bpp = le16(h.data() + 14);
-    info.compression = le32(h.data() + 16);
-    info.size_image = le32(h.data() + 20);
-    info.x_pels_per_meter = le32(h.data() + 24);
-    info.y_pels_per_meter = le32(h.data() + 28);
-    info.colors_used = le32(h.data() + 32);
-    if (used >= 52) {
-        info.masks = {le32(h.data() + 40), le32(h.data() + 44), le32(h.data() + 48), 0};
-        info.masks_in_header = true;
-    }
-    if (used >= 56) info.masks.alpha = le32(h.data() + 52);
-    return info;
 }
 
 void check_format(const InfoHeader& info) {
@@ -111,97 +72,202 @@ void check_format(const InfoHeader& info) {
         fail_invalid("dimension too large");
 }
 
+// The info header, its fields checked against each other.
+InfoHeader read_info_header(const ByteSource& source, const DibLayout& layout) {
+    std::array<std::uint8_t, kDibV5Header> h{};
+    read_within(source, layout, layout.header_offset, std::span(h).first(4));
+    InfoHeader info;
+    info.size = le32(h.data());
+    if (info.size == kDibCoreHeader) {
+        read_within(source, layout, layout.header_offset, std::span(h).first(kDibCoreHeader));
+        info.os2 = true;
+        info.width = le16(h.data() + 4);
+        info.height = le16(h.data() + 6);
+        if (le16(h.data() + 8) != 1) fail_invalid("planes");
+        info.bpp = le16(h.data() + 10);
+        check_format(info);
+        return info;
+    }
+    if (info.size < kDibInfoHeader) fail_invalid("info header size");
+    // The whole header must be there, even the parts that are not looked at.
+    if (layout.header_offset > layout.end || info.size > layout.end - layout.header_offset)
+        fail_truncated("info header");
+    const std::uint32_t used = std::min<std::uint32_t>(info.size, kDibV5Header);
+    read_within(source, layout, layout.header_offset, std::span(h).first(used));
+    info.width = le32s(h.data() + 4);
+    info.height = le32s(h.data() + 8);
+    if (le16(h.data() + 12) != 1) fail_invalid("planes");
+    info.bpp = le16(h.data() + 14);
+    info.compression = le32(h.data() + 16);
+    info.size_image = le32(h.data() + 20);
+    info.x_pels_per_meter = le32(h.data() + 24);
+    info.y_pels_per_meter = le32(h.data() + 28);
+    info.colors_used = le32(h.data() + 32);
+    if (used >= kDibV2Header) {
+        info.masks = {le32(h.data() + 40), le32(h.data() + 44), le32(h.data() + 48), 0};
+        info.masks_in_header = true;
+    }
+    if (used >= kDibV3Header) info.masks.alpha = le32(h.data() + 52);
+    check_format(info);
+    return info;
+}
+
+struct Masks {
+    BitFields fields;
+    std::uint64_t end = 0;  // the colour table starts here
+};
+
+// The masks of bit-field pixels, in the header when it is long enough to hold them,
+// otherwise right after it (three, or four with alpha). Other pixels have none.
+Masks read_masks(const ByteSource& source, const DibLayout& layout, const InfoHeader& info) {
+    Masks masks{{}, layout.header_offset + info.size};
+    if (!is_bit_fields(info.compression)) return masks;
+    if (info.masks_in_header) {
+        masks.fields = info.masks;
+        return masks;
+    }
+    const std::size_t count = info.compression == BI_ALPHABITFIELDS ? 4 : 3;
+    std::array<std::uint8_t, 16> m{};
+    read_within(source, layout, masks.end, std::span(m).first(count * 4));
+    masks.fields = {le32(m.data()), le32(m.data() + 4), le32(m.data() + 8), count == 4 ? le32(m.data() + 12) : 0};
+    masks.end += count * 4;
+    return masks;
+}
+
+struct ColorTable {
+    std::vector<TColor> colors;
+    std::uint64_t end = 0;  // the table's end as declared: the rows start there unless placed elsewhere
+};
+
+// The colour table: clrUsed entries (all the depth can index when 0), never more than the
+// depth can index, and in a file no more than fit before the pixel rows.
+ColorTable read_color_table(const ByteSource& source, const DibLayout& layout, const InfoHeader& info,
+                            std::uint64_t start) {
+    if (layout.pixel_offset && *layout.pixel_offset < start) fail_invalid("pixel rows overlap the header");
+    if (info.bpp > 8) {
+        // A table beside direct colours is only there to skip.
+        const std::uint64_t skipped = is_bit_fields(info.compression) ? 0 : info.colors_used;
+        return {{}, start + skipped * 4};
+    }
+    const std::uint64_t full = std::uint64_t(1) << info.bpp;
+    std::uint64_t count = info.colors_used == 0 ? full : std::min<std::uint64_t>(info.colors_used, full);
+    const std::uint64_t entry = info.os2 ? 3 : 4;
+    if (layout.pixel_offset) count = std::min(count, (*layout.pixel_offset - start) / entry);
+    std::vector<std::uint8_t> bytes(std::size_t(count * entry));
+    read_within(source, layout, start, bytes);
+    ColorTable table;
+    table.colors.resize(std::size_t(count));
+    for (std::size_t i = 0; i < table.colors.size(); ++i) {
+        const std::uint8_t* e = bytes.data() + i * entry;
+        table.colors[i] = {e[2], e[1], e[0]};
+    }
+    // Rows that follow the table follow it as declared, even a longer one.
+    const std::uint64_t declared = info.colors_used == 0 ? full : info.colors_used;
+    table.end = start + declared * entry;
+    return table;
+}
+
+std::int64_t image_height(const DibLayout& layout, const InfoHeader& info) {
+    const std::int64_t rows = info.height < 0 ? -info.height : info.height;
+    return layout.icon_image ? rows / 2 : rows;
+}
+
+struct PixelBlock {
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;  // unpacked, with the rows' padding
+};
+
+// Where the pixel rows are and how many bytes they take unpacked.
+PixelBlock place_pixels(const DibLayout& layout, const InfoHeader& info, std::uint64_t table_end) {
+    const std::uint64_t stride = TBitmap::stride_for(std::uint64_t(info.width), int(info.bpp));
+    const std::uint64_t bytes = stride * std::uint64_t(image_height(layout, info));
+    if (bytes > kMaxDibPixelBytes) fail_invalid("pixel block too large");
+    return {layout.pixel_offset.value_or(table_end), bytes};
+}
+
+// Run-length data: as long as biSizeImage says, or up to the container's end.
+DibResult read_run_length_rows(const ByteSource& source, const DibLayout& layout, DibHeader& header) {
+    if (header.pixel_offset > layout.end) fail_truncated("pixel offset past the end");
+    std::uint64_t available = layout.end - header.pixel_offset;
+    if (header.size_image != 0) {
+        if (header.size_image > available) fail_truncated("run-length data cut short");
+        available = header.size_image;
+    }
+    if (!rle_can_fill(header.pixel_bytes, available)) fail_invalid("run-length data too short for the image size");
+    // Run-length data already in memory is decoded where it lies.
+    std::vector<std::uint8_t> storage;
+    std::span<const std::uint8_t> packed;
+    const auto view = source.view();
+    if (view && header.pixel_offset + available <= view->size()) {
+        packed = view->subspan(std::size_t(header.pixel_offset), std::size_t(available));
+    } else {
+        storage.resize(static_cast<std::size_t>(available));
+        read_within(source, layout, header.pixel_offset, storage);
+        packed = storage;
+    }
+    DibResult result;
+    result.bitmap = TBitmap(header.width, header.height, header.bits_per_pixel, std::move(header.palette),
+                            header.masks, header.order);
+    decode_rle(packed, header.compression == BI_RLE4, result.bitmap);
+    result.pixels_end = header.pixel_offset + available;
+    return result;
+}
+
+// Uncompressed rows: all of them must be in the container before room is made for them.
+DibResult read_rows(const ByteSource& source, const DibLayout& layout, DibHeader& header) {
+    if (header.pixel_offset > layout.end || header.pixel_bytes > layout.end - header.pixel_offset)
+        fail_truncated("pixel rows cut short");
+    DibResult result;
+    result.bitmap = TBitmap(header.width, header.height, header.bits_per_pixel, std::move(header.palette),
+                            header.masks, header.order);
+    read_within(source, layout, header.pixel_offset, result.bitmap.pixels());
+    result.pixels_end = header.pixel_offset + header.pixel_bytes;
+    return result;
+}
+
 }  // namespace
 
-DibResult read_dib(const ByteSource& source, const DibLayout& layout) {
-    InfoHeader info = read_info_header(source, layout);
-    check_format(info);
+bool DibHeader::run_length() const { return compression == BI_RLE8 || compression == BI_RLE4; }
 
-    std::uint64_t next = layout.header_offset + info.size;
-    const bool bitfields = info.compression == BI_BITFIELDS || info.compression == BI_ALPHABITFIELDS;
-    if (bitfields && !info.masks_in_header) {
-        const std::size_t count = info.compression == BI_ALPHABITFIELDS ? 4 : 3;
-        std::array<std::uint8_t, 16> m{};
-        read_within(source, layout, next, std::span(m).first(count * 4));
-        info.masks = {le32(m.data()), le32(m.data() + 4), le32(m.data() + 8), count == 4 ? le32(m.data() + 12) : 0};
-        next += count * 4;
-    }
-    if (!bitfields) info.masks = {};
+DibHeader read_dib_header(const ByteSource& source, const DibLayout& layout) {
+    const InfoHeader info = read_info_header(source, layout);
+    const Masks masks = read_masks(source, layout, info);
+    ColorTable table = read_color_table(source, layout, info, masks.end);
+    const PixelBlock pixels = place_pixels(layout, info, table.end);
+    DibHeader header;
+    header.width = int(info.width);
+    header.height = int(image_height(layout, info));
+    header.order = info.height < 0 ? RowOrder::top_down : RowOrder::bottom_up;
+    header.bits_per_pixel = int(info.bpp);
+    header.compression = info.compression;
+    header.size_image = info.size_image;
+    header.masks = masks.fields;
+    header.palette = std::move(table.colors);
+    header.pixel_offset = pixels.offset;
+    header.pixel_bytes = pixels.bytes;
+    header.origin.os2 = info.os2;
+    header.origin.bitfields = is_bit_fields(info.compression);
+    header.origin.x_pels_per_meter = info.x_pels_per_meter;
+    header.origin.y_pels_per_meter = info.y_pels_per_meter;
+    return header;
+}
 
-    const RowOrder order = info.height < 0 ? RowOrder::top_down : RowOrder::bottom_up;
-    const std::int64_t height = info.height < 0 ? -info.height : info.height;
-    const std::int64_t image_height = layout.icon_image ? height / 2 : height;
-
-    // The colour table: clrUsed entries (all the depth can index when 0), never more than the
-    // depth can index, and in a file no more than fit before the pixel rows.
-    std::vector<TColor> palette;
-    if (info.bpp <= 8) {
-        const std::uint64_t full = std::uint64_t(1) << info.bpp;
-        std::uint64_t count = info.colors_used == 0 ? full : std::min<std::uint64_t>(info.colors_used, full);
-        const std::uint64_t entry = info.os2 ? 3 : 4;
-        if (layout.pixel_offset) {
-            if (*layout.pixel_offset < next) fail_invalid("pixel rows overlap the header");
-            count = std::min(count, (*layout.pixel_offset - next) / entry);
-        }
-        std::vector<std::uint8_t> table(std::size_t(count * entry));
-        read_within(source, layout, next, table);
-        palette.resize(std::size_t(count));
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            const std::uint8_t* e = table.data() + i * entry;
-            palette[i] = {e[2], e[1], e[0]};
-        }
-        // Without a pixel offset the rows follow the table as declared, even a longer one.
-        const std::uint64_t declared = info.colors_used == 0 ? full : info.colors_used;
-        next += (layout.pixel_offset ? count : declared) * entry;
-    } else if (!layout.pixel_offset && !bitfields && info.colors_used != 0) {
-        // A table beside direct colours is only there to skip.
-        next += std::uint64_t(info.colors_used) * 4;
-    }
-    std::uint64_t pixel_offset = layout.pixel_offset ? *layout.pixel_offset : next;
-    if (layout.pixel_offset && pixel_offset < next) fail_invalid("pixel rows overlap the header");
-
-    const std::uint64_t stride = TBitmap::stride_for(std::uint64_t(info.width), int(info.bpp));
-    const std::uint64_t pixel_bytes = stride * std::uint64_t(image_height);
-    if (pixel_bytes > kMaxDibPixelBytes) fail_invalid("pixel block too large");
-
+DibResult read_dib_pixels(const ByteSource& source, const DibLayout& layout, DibHeader header) {
     DibResult result;
-    if (info.width == 0 || image_height == 0) {
-        result.bitmap = TBitmap(0, 0, int(info.bpp), std::move(palette), info.masks, order);
-        result.pixels_end = pixel_offset;
-    } else if (info.compression == BI_RLE8 || info.compression == BI_RLE4) {
-        if (pixel_offset > layout.end) fail_truncated("pixel offset past the end");
-        std::uint64_t available = layout.end - pixel_offset;
-        if (info.size_image != 0) {
-            if (info.size_image > available) fail_truncated("run-length data cut short");
-            available = info.size_image;
-        }
-        if (!rle_can_fill(pixel_bytes, available)) fail_invalid("run-length data too short for the image size");
-        // Run-length data already in memory is decoded where it lies.
-        std::vector<std::uint8_t> storage;
-        std::span<const std::uint8_t> packed;
-        const auto* memory = dynamic_cast<const MemorySource*>(&source);
-        if (memory && pixel_offset + available <= memory->bytes().size()) {
-            packed = memory->bytes().subspan(std::size_t(pixel_offset), std::size_t(available));
-        } else {
-            storage.resize(static_cast<std::size_t>(available));
-            read_within(source, layout, pixel_offset, storage);
-            packed = storage;
-        }
-        result.bitmap = TBitmap(int(info.width), int(image_height), int(info.bpp), std::move(palette), {}, order);
-        decode_rle(packed, info.compression == BI_RLE4, result.bitmap);
-        result.pixels_end = pixel_offset + available;
+    if (header.width == 0 || header.height == 0) {
+        result.bitmap = TBitmap(0, 0, header.bits_per_pixel, std::move(header.palette), header.masks, header.order);
+        result.pixels_end = header.pixel_offset;
+    } else if (header.run_length()) {
+        result = read_run_length_rows(source, layout, header);
     } else {
-        // The rows must all be in the file before room is made for them.
-        if (pixel_offset > layout.end || pixel_bytes > layout.end - pixel_offset) fail_truncated("pixel rows cut short");
-        result.bitmap = TBitmap(int(info.width), int(image_height), int(info.bpp), std::move(palette), info.masks, order);
-        read_within(source, layout, pixel_offset, result.bitmap.pixels());
-        result.pixels_end = pixel_offset + pixel_bytes;
+        result = read_rows(source, layout, header);
     }
-    result.bitmap.origin().os2 = info.os2;
-    result.bitmap.origin().bitfields = bitfields;
-    result.bitmap.origin().x_pels_per_meter = info.x_pels_per_meter;
-    result.bitmap.origin().y_pels_per_meter = info.y_pels_per_meter;
+    result.bitmap.origin() = header.origin;
     return result;
+}
+
+DibResult read_dib(const ByteSource& source, const DibLayout& layout) {
+    return read_dib_pixels(source, layout, read_dib_header(source, layout));
 }
 
 }  // namespace gfx

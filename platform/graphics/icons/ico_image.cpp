@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kPngSignatureBytes = 8;
 // Enough of a PNG stream to hold its IHDR fields; enough of a DIB header to hold the bit count.
 constexpr std::size_t kHeaderProbeBytes = 26;
-constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kCoreBitCountAt = 10;
 constexpr std::uint32_t kInfoBitCountAt = 14;
 
@@ -28,8 +27,7 @@ bool entry_is_png(const ByteSource& source, const IconDirEntry& entry) {
 // The entry's bytes as one span: straight from memory when the source is, otherwise copied.
 std::span<const std::uint8_t> entry_bytes(const ByteSource& source, const IconDirEntry& entry,
                                           std::vector<std::uint8_t>& copy) {
-    if (auto* memory = dynamic_cast<const MemorySource*>(&source))
-        return memory->bytes().subspan(entry.offset, entry.bytes);
+    if (const auto view = source.view()) return view->subspan(entry.offset, entry.bytes);
     copy.resize(entry.bytes);
     source.read(entry.offset, copy);
     return copy;
@@ -103,7 +101,7 @@ int icon_image_depth(const ByteSource& source, const IconDirEntry& entry) {
         if (is_png(std::span(head).first(have))) return read_png_header(std::span(head).first(have)).bits_per_pixel();
         if (have < kInfoBitCountAt + 2) return 0;
         const std::uint32_t header_size = le32(head.data());
-        return le16(head.data() + (header_size == kCoreHeaderSize ? kCoreBitCountAt : kInfoBitCountAt));
+        return le16(head.data() + (header_size == kDibCoreHeader ? kCoreBitCountAt : kInfoBitCountAt));
     } catch (const DecodeError&) {
         return 0;
     }
