@@ -45,7 +45,8 @@ void add_tip(QPainterPath& outline, QPointF centre, const WidePen& pen) {
 
 // The join at `at` between a segment along a and the next along b, on the outer side of the turn.
 void add_join(QPainterPath& outline, QPointF at, QPointF a, QPointF b, const WidePen& pen) {
-    const double half = pen.width / 2;
+    // Half the width in output pixels; of a tip stretched into an ellipse, its mean.
+    const double half = pen.width / 2 * std::sqrt(std::abs(pen.shape.determinant()));
     if (pen.join == LineJoin::round) {
         add_tip(outline, at, pen);
         return;
