@@ -60,10 +60,14 @@ bool straight(const QPainterPath& path) {
 }
 
 // The outline of every figure of a path of straight segments stroked with a wide pen, dashed as
-// the pen is: the figures' points are whole output pixels (plus the sample offset).
-QPainterPath widened_figures(const QPainterPath& path, const QPen& pen) {
+// the pen is: the figures' points are whole output pixels (plus the sample offset). The pen is
+// `width` across, its tip mapped by `shape`; each segment is moved `centring` across itself.
+QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double width, const QTransform& shape,
+                             double centring) {
     WidePen wide;
-    wide.width = pen.widthF();
+    wide.width = width;
+    wide.shape = shape;
+    wide.minor_shift = centring;
     wide.cap = pen.capStyle() == Qt::FlatCap ? LineCap::flat : pen.capStyle() == Qt::SquareCap ? LineCap::square : LineCap::round;
     wide.join = pen.joinStyle() == Qt::BevelJoin ? LineJoin::bevel : pen.joinStyle() == Qt::RoundJoin ? LineJoin::round : LineJoin::miter;
     wide.miter_limit = pen.miterLimit() * 2;
@@ -183,35 +187,40 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
     const LogPen& lp = state_.pen;
     const QTransform& m = logical_to_output();
     // Under a mapping that scales x and y unequally a geometric pen's width follows the mapping:
-    // the figure is stroked in logical units and the outline mapped.
+    // its round tip, `lp.width` logical units across, becomes an ellipse in output pixels.
     const bool logical = lp.geometric() && !conformal(m) && m.isInvertible() && lp.width > 0;
     const double width = logical ? lp.width : pen.widthF();
-    const QPainterPath path = logical ? m.inverted().map(output) : output;
-    // The platform centres a stroke of odd width on the pixels its points name and one of even
-    // width on their corners, so that its edges fall between pixels either way; an edge exactly on
-    // a sample goes to the pixel before it.
-    const double odd = std::lround(pen.widthF()) % 2 ? 0.5 : 0;
-    const double shift = (logical ? 0 : odd) - kEdgeNudge;
-    QPainterPath outline;
+    // The platform centres a stroke of odd width half a pixel across each segment from its points
+    // (along the segment's minor axis: right of an upright segment, below a flat one) and one of
+    // even width on them, so that its edges fall between pixels either way; an edge exactly on a
+    // sample goes to the pixel before it.
+    const double odd = std::lround(width) % 2 ? 0.5 : 0;
     // The platform's references draw the strokes of hatched and pattern pens at their exact width.
     const bool patterned = lp.brush.style == BS_HATCHED || lp.brush.style == BS_DIBPATTERNPT;
-    if (!logical && !patterned && straight(path)) {
-        outline = widened_figures(path, pen);
-    } else {
-        QPainterPathStroker stroker;
-        stroker.setWidth(width);
-        stroker.setCapStyle(pen.capStyle());
-        stroker.setJoinStyle(pen.joinStyle());
-        stroker.setMiterLimit(pen.miterLimit());
-        if (logical) stroker.setCurveThreshold(0.25 * width / pen.widthF());
-        if (pen.style() != Qt::SolidLine) {
-            const QList<qreal> pattern = pen.dashPattern();
-            double period = 0;
-            for (qreal d : pattern) period += d * width;
-            if (period > 0 && path.length() / period < kMostDashes) stroker.setDashPattern(pattern);
-        }
-        outline = stroker.createStroke(path);
+    if (!patterned && straight(output) && (!logical || pen.style() == Qt::SolidLine)) {
+        const QTransform shape = logical ? QTransform(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0) : QTransform();
+        // Dashes keep the centring half a pixel right and down: the references' dashes along
+        // slanted lines do not settle which of the two they follow.
+        const bool solid = pen.style() == Qt::SolidLine;
+        const double across = solid ? odd : 0, both = solid ? 0 : odd;
+        return widened_figures(output, pen, width, shape, across).translated(both - kEdgeNudge, both - kEdgeNudge);
     }
+    // Curves, and dashes under unequal scaling: stroked in logical units and the outline mapped.
+    const QPainterPath path = logical ? m.inverted().map(output) : output;
+    const double shift = (logical ? 0 : odd) - kEdgeNudge;
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(pen.capStyle());
+    stroker.setJoinStyle(pen.joinStyle());
+    stroker.setMiterLimit(pen.miterLimit());
+    if (logical) stroker.setCurveThreshold(0.25 * width / pen.widthF());
+    if (pen.style() != Qt::SolidLine) {
+        const QList<qreal> pattern = pen.dashPattern();
+        double period = 0;
+        for (qreal d : pattern) period += d * width;
+        if (period > 0 && path.length() / period < kMostDashes) stroker.setDashPattern(pattern);
+    }
+    const QPainterPath outline = stroker.createStroke(path);
     return (logical ? m.map(outline) : outline).translated(shift, shift);
 }
 

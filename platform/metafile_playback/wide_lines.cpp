@@ -9,10 +9,18 @@ namespace {
 double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
 
-// Half the pen's width to the left of a segment running along d, measured along its minor axis.
-QPointF side_offset(QPointF d, double half_width) {
+// How far the pen's shape reaches from its centre along the unit vector u.
+double reach(const WidePen& pen, QPointF u) {
+    const QTransform& a = pen.shape;
+    return pen.width / 2 * length_of(QPointF(a.m11() * u.x() + a.m12() * u.y(), a.m21() * u.x() + a.m22() * u.y()));
+}
+
+// Where the pen's shape reaches to the left of a segment running along d, measured along the
+// segment's minor axis.
+QPointF side_offset(QPointF d, const WidePen& pen) {
     const double major = std::max(std::abs(d.x()), std::abs(d.y()));
-    return QPointF(-d.y(), d.x()) * (half_width / major);
+    const QPointF left(-d.y(), d.x());
+    return left * (reach(pen, left / length_of(d)) / major);
 }
 
 // Every piece goes round the same way, so that under the winding rule overlaps add up and none
@@ -26,22 +34,28 @@ void add_polygon(QPainterPath& outline, std::initializer_list<QPointF> points) {
     outline.closeSubpath();
 }
 
-void add_disc(QPainterPath& outline, QPointF centre, double radius) {
-    outline.addEllipse(centre, radius, radius);
+// The pen's round tip at `centre`, going round the same way as the other pieces.
+void add_tip(QPainterPath& outline, QPointF centre, const WidePen& pen) {
+    QPainterPath tip;
+    tip.addEllipse(QPointF(0, 0), pen.width / 2, pen.width / 2);
+    tip = pen.shape.map(tip);
+    if (pen.shape.determinant() < 0) tip = tip.toReversed();
+    outline.addPath(tip.translated(centre));
 }
 
 // The join at `at` between a segment along a and the next along b, on the outer side of the turn.
 void add_join(QPainterPath& outline, QPointF at, QPointF a, QPointF b, const WidePen& pen) {
-    const double half = pen.width / 2;
+    // Half the width in output pixels; of a tip stretched into an ellipse, its mean.
+    const double half = pen.width / 2 * std::sqrt(std::abs(pen.shape.determinant()));
     if (pen.join == LineJoin::round) {
-        add_disc(outline, at, half);
+        add_tip(outline, at, pen);
         return;
     }
     const double turn = cross(a, b);
     if (turn == 0) return;
     // The outer side is to the right of a left turn.
     const double side = turn > 0 ? -1 : 1;
-    const QPointF na = side_offset(a, half) * side, nb = side_offset(b, half) * side;
+    const QPointF na = side_offset(a, pen) * side, nb = side_offset(b, pen) * side;
     const QPointF pa = at + na, pb = at + nb;
     if (pen.join == LineJoin::miter) {
         // Where the outer sides meet: pa + a s = pb + b t.
@@ -56,12 +70,12 @@ void add_join(QPainterPath& outline, QPointF at, QPointF a, QPointF b, const Wid
 }
 
 void add_cap(QPainterPath& outline, QPointF end, QPointF outward, const WidePen& pen) {
-    const double half = pen.width / 2;
     switch (pen.cap) {
-    case LineCap::round: add_disc(outline, end, half); break;
+    case LineCap::round: add_tip(outline, end, pen); break;
     case LineCap::square: {
-        const QPointF n = side_offset(outward, half);
-        const QPointF ahead = outward * (half / length_of(outward));
+        const QPointF n = side_offset(outward, pen);
+        const QPointF u = outward / length_of(outward);
+        const QPointF ahead = u * reach(pen, u);
         add_polygon(outline, {end + n, end + n + ahead, end - n + ahead, end - n});
         break;
     }
@@ -84,23 +98,28 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     if (closed && points.size() > 1 && points.front() == points.back()) points.removeLast();
     const qsizetype n = points.size();
     if (n < 2) {
-        if (n == 1 && pen.cap == LineCap::round) add_disc(outline, points[0], pen.width / 2);
+        if (n == 1 && pen.cap == LineCap::round) add_tip(outline, points[0], pen);
         return;
     }
-    const double half = pen.width / 2;
     const qsizetype segments = closed && n > 2 ? n : n - 1;
     auto segment = [&](qsizetype i) { return points[(i + 1) % n] - points[i % n]; };
+    // Each segment, with what joins and caps it, moved along its minor axis by the pen's centring.
+    auto centred = [&](qsizetype i) {
+        const QPointF d = segment(i);
+        return std::abs(d.x()) >= std::abs(d.y()) ? QPointF(0, pen.minor_shift) : QPointF(pen.minor_shift, 0);
+    };
     for (qsizetype i = 0; i < segments; ++i) {
-        const QPointF p = points[i], q = points[(i + 1) % n];
-        const QPointF side = side_offset(q - p, half);
+        const QPointF p = points[i] + centred(i), q = points[(i + 1) % n] + centred(i);
+        const QPointF side = side_offset(q - p, pen);
         add_polygon(outline, {p + side, q + side, q - side, p - side});
     }
-    for (qsizetype i = 1; i < segments; ++i) add_join(outline, points[i], segment(i - 1), segment(i), pen);
+    for (qsizetype i = 1; i < segments; ++i)
+        add_join(outline, points[i] + centred(i - 1), segment(i - 1), segment(i), pen);
     if (segments == n) {
-        add_join(outline, points[0], segment(n - 1), segment(0), pen);
+        add_join(outline, points[0] + centred(n - 1), segment(n - 1), segment(0), pen);
     } else {
-        add_cap(outline, points[0], points[0] - points[1], pen);
-        add_cap(outline, points[n - 1], points[n - 1] - points[n - 2], pen);
+        add_cap(outline, points[0] + centred(0), points[0] - points[1], pen);
+        add_cap(outline, points[n - 1] + centred(n - 2), points[n - 1] - points[n - 2], pen);
     }
 }
 

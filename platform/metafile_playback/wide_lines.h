@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
 #include <cstddef>
 #include <vector>
 
@@ -15,6 +16,12 @@ struct WidePen {
     LineCap cap = LineCap::round;
     LineJoin join = LineJoin::round;
     double miter_limit = 10;  // miter length over pen width, past which a miter join is bevelled
+    // The pen's shape: its round tip of `width` mapped by this linear map (a mapping that scales x
+    // and y unequally makes it an ellipse). Each side of a segment lies as far from it as the
+    // shape reaches across the segment, again measured along the minor axis.
+    QTransform shape;
+    // How far each segment is moved along its minor axis (across it).
+    double minor_shift = 0;
 };
 
 // Adds to `outline` the area a wide pen covers along a figure of straight segments, as the

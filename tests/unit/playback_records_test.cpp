@@ -184,6 +184,48 @@ TEST(Playback, PenWidthIsTheDistanceBetweenThePixelsItsEndsLandOn) {
     EXPECT_TRUE(transparent(shown.at(40, 36)));
 }
 
+// A geometric pen made by EMR_EXTCREATEPEN: solid, flat ends, mitred joins.
+Bytes geometric_pen(std::uint32_t width) {
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kStyle = 0x10000 | 0x200 | 0x2000;
+    return record(EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, kStyle, width, 0, kRedBrush, 0, 0});
+}
+
+// The red run of row y (or column x) as [first, last]; {-1, -1} when none.
+std::pair<int, int> red_run(const gfx::RgbaImage& shown, int at, bool row) {
+    std::pair<int, int> run{-1, -1};
+    for (int i = 0; i < (row ? shown.width : shown.height); ++i)
+        if (red(row ? shown.at(i, at) : shown.at(at, i))) {
+            if (run.first < 0) run.first = i;
+            run.second = i;
+        }
+    return run;
+}
+
+TEST(Playback, OddWidthStrokeLiesHalfAPixelAcrossEachSegmentAlongItsMinorAxis) {
+    // From (20, 10) to (30, 40): a steep segment, so the half pixel goes right. A row where the
+    // line passes a pixel centre (x 21 at y 13) takes four pixels, x - 1 to x + 2, and one a third
+    // past it three.
+    const auto shown = playback::play_metafile(
+        emf({geometric_pen(3), select(1), record(EMR_MOVETOEX, {20, 10}), record(EMR_LINETO, {30, 40})}));
+    EXPECT_EQ(red_run(shown, 13, true), std::make_pair(20, 23));
+    EXPECT_EQ(red_run(shown, 14, true), std::make_pair(21, 23));
+    EXPECT_EQ(red_run(shown, 15, true), std::make_pair(21, 23));
+}
+
+TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
+    // Window 100 x 100 on a viewport 200 x 100: a pen 5 units wide is 10 pixels across an upright
+    // line and 5 across a flat one.
+    constexpr std::uint32_t EMR_SETWINDOWEXTEX = 9, EMR_SETVIEWPORTEXTEX = 11, MM_ANISOTROPIC = 8;
+    const auto shown = playback::play_metafile(emf({record(EMR_SETMAPMODE, {MM_ANISOTROPIC}),
+                                                    record(EMR_SETWINDOWEXTEX, {100, 100}),
+                                                    record(EMR_SETVIEWPORTEXTEX, {200, 100}), geometric_pen(5), select(1),
+                                                    record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {10, 40}),
+                                                    record(EMR_MOVETOEX, {20, 70}), record(EMR_LINETO, {40, 70})}));
+    const auto upright = red_run(shown, 25, true), flat = red_run(shown, 60, false);
+    EXPECT_EQ(upright.second - upright.first + 1, 10);
+    EXPECT_EQ(flat.second - flat.first + 1, 5);
+}
+
 TEST(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTheyRun) {
     constexpr std::uint32_t EMR_CREATEPEN = 38;
     const auto shown = playback::play_metafile(emf({
