@@ -53,6 +53,7 @@ enum EmrType : std::uint32_t {
     kEmrLineTo = 54,
     kEmrArcTo = 55,
     kEmrSetArcDirection = 57,
+    kEmrSetMiterLimit = 58,
     kEmrBeginPath = 59,
     kEmrEndPath = 60,
     kEmrCloseFigure = 61,

@@ -235,7 +235,7 @@ void Converter::region_record(std::uint32_t type, const Fields& f) {
                     const EmfBrush brush = dc_.brush;
                     const EmfPen pen = dc_.pen;
                     dc_.brush = {0, color(i, 0.5, j), 0, nullptr, 0};
-                    dc_.pen = {5, 0, true, 0, {}};
+                    dc_.pen = {5, 0, true, 0, {}, {}};
                     draw_polygons({tri}, kUsesPen | kUsesBrush);
                     dc_.brush = brush;
                     dc_.pen = pen;

@@ -20,6 +20,10 @@ constexpr std::size_t kMostDashPieces = 100'000;
 constexpr std::size_t kMostPathPoints = 4'000'000;
 constexpr std::uint32_t kPatCopy = 0x00F00021;
 constexpr std::uint16_t kPsNull = 5;
+constexpr int kWinding = 2;
+// The outlines of a line's strokes: at most this many polygons, written this many a record.
+constexpr std::size_t kMostStrokePolygons = 400'000;
+constexpr std::size_t kMostPolygonsPerRecord = 1000;
 
 bool is16(std::uint32_t type) { return type >= kEmrPolyBezier16 && type <= kEmrPolyPolygon16; }
 
@@ -46,14 +50,35 @@ void Converter::move_wmf_to(PointD p) {
 
 void Converter::draw_polyline(const std::vector<PointD>& pts) {
     if (pts.size() < 2) return;
-    if (const auto dashes = wide_dashes(); !dashes.empty()) {
-        const auto pieces = dash_polyline(pts, dashes, kMostDashPieces);
-        if (!pieces.empty()) {
-            for (const auto& piece : pieces) emit_polyline(piece);
-            return;
-        }
+    std::vector<std::vector<PointD>> pieces;
+    if (const auto dashes = wide_dashes(); !dashes.empty()) pieces = dash_polyline(pts, dashes, kMostDashPieces);
+    if (pieces.empty()) pieces.push_back(pts);
+    if (patterned_pen()) {
+        fill_strokes(pieces);
+        return;
     }
-    emit_polyline(pts);
+    for (const auto& piece : pieces) emit_polyline(piece);
+}
+
+void Converter::fill_strokes(const std::vector<std::vector<PointD>>& pieces) {
+    const StrokeShape shape{pen_width(), dc_.pen.style, dc_.miter_limit, units_per_pixel_};
+    std::vector<std::vector<PointD>> polys;
+    for (const auto& piece : pieces) {
+        auto outline = stroke_outline(piece, shape);
+        if (polys.size() + outline.size() > kMostStrokePolygons) break;
+        polys.insert(polys.end(), std::make_move_iterator(outline.begin()), std::make_move_iterator(outline.end()));
+    }
+    sync_clip();
+    use_pen(WmfPen{kPsNull, 0, 0});
+    use_brush(wmf_brush(dc_.pen.brush));
+    set_value(wmf_.fill_mode, kWinding, kMetaSetPolyFillMode);
+    set_value(wmf_.rop2, dc_.rop2, kMetaSetRop2);
+    set_value(wmf_.bk_mode, dc_.bk_mode, kMetaSetBkMode);
+    set_color(wmf_.bk_color, dc_.bk_color, kMetaSetBkColor);
+    for (std::size_t from = 0; from < polys.size(); from += kMostPolygonsPerRecord) {
+        const auto to = polys.begin() + std::ptrdiff_t(std::min(polys.size(), from + kMostPolygonsPerRecord));
+        emit_polygons({polys.begin() + std::ptrdiff_t(from), to});
+    }
 }
 
 void Converter::emit_polyline(const std::vector<PointD>& pts) {
@@ -71,7 +96,7 @@ void Converter::emit_polyline(const std::vector<PointD>& pts) {
 }
 
 void Converter::draw_polygons(const std::vector<std::vector<PointD>>& polys, unsigned uses) {
-    if ((uses & kUsesPen) && !wide_dashes().empty()) {
+    if ((uses & kUsesPen) && strokes_itself()) {
         if (uses & kUsesBrush) {
             sync(kUsesBrush);
             use_pen(WmfPen{kPsNull, 0, 0});
@@ -134,7 +159,7 @@ void Converter::extend_path(const std::vector<PointD>& pts) {
 void Converter::add_line_to(PointD p) {
     if (in_path_) {
         extend_path({p});
-    } else if (!wide_dashes().empty()) {
+    } else if (strokes_itself()) {
         draw_polyline({dc_.position, p});
     } else {
         sync(kUsesPen);
@@ -194,7 +219,7 @@ std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD e
 void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
     const RectD box{double(f.i32(8)), double(f.i32(12)), double(f.i32(16)), double(f.i32(20))};
     if (type == kEmrEllipse || type == kEmrRectangle || type == kEmrRoundRect) {
-        if (transform_.keeps_axes() && !in_path_ && wide_dashes().empty()) {
+        if (transform_.keeps_axes() && !in_path_ && !strokes_itself()) {
             const RectD w = box_to_wmf(box.left, box.top, box.right, box.bottom);
             sync(kUsesPen | kUsesBrush);
             if (type == kEmrRoundRect) {
@@ -221,7 +246,7 @@ void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
     }
 
     const PointD start{double(f.i32(24)), double(f.i32(28))}, end{double(f.i32(32)), double(f.i32(36))};
-    if (type != kEmrArcTo && transform_.keeps_axes() && !in_path_ && wide_dashes().empty()) {
+    if (type != kEmrArcTo && transform_.keeps_axes() && !in_path_ && !strokes_itself()) {
         const RectD w = box_to_wmf(box.left, box.top, box.right, box.bottom);
         PointD s = transform_.apply(start), e = transform_.apply(end);
         if (dc_.arcs_clockwise) std::swap(s, e);

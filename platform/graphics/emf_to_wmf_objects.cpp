@@ -34,9 +34,9 @@ std::optional<EmfObject> stock_object(std::uint32_t index) {
         case 3: return solid_brush(0x404040);
         case 4: return solid_brush(0x000000);
         case 5: return EmfBrush{kBsNull, 0, 0, nullptr, 0};
-        case 6: return EmfPen{0, 0, true, 0xFFFFFF, {}};
-        case 7: case 19: return EmfPen{0, 0, true, 0, {}};  // BLACK_PEN, DC_PEN
-        case 8: return EmfPen{kPsNull, 0, true, 0, {}};
+        case 6: return EmfPen{0, 0, true, 0xFFFFFF, {}, {}};
+        case 7: case 19: return EmfPen{0, 0, true, 0, {}, {}};  // BLACK_PEN, DC_PEN
+        case 8: return EmfPen{kPsNull, 0, true, 0, {}, {}};
         case 10: case 11: case 12: case 13: case 14: case 16: case 17: return EmfFont{};
         default: return std::nullopt;
     }
@@ -85,17 +85,28 @@ void Converter::object_record(std::uint32_t type, const Fields& f) {
     switch (type) {
         case kEmrCreatePen: {
             const double width = f.i32(16);
-            objects_[f.u32(8)] = EmfPen{f.u32(12), width, width <= 0, f.u32(24) & 0xFFFFFF, {}};
+            objects_[f.u32(8)] = EmfPen{f.u32(12), width, width <= 0, f.u32(24) & 0xFFFFFF, {}, {}};
             break;
         }
         case kEmrExtCreatePen: {
             std::uint32_t style = f.u32(28);
             if (f.u32(36) == kBsNull) style = (style & ~0xFu) | kPsNull;
-            EmfPen pen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF, {}};
+            EmfPen pen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF, {}, {}};
             const std::uint32_t entries = std::min(f.u32(48), kMostDashEntries);
             if ((style & 0xF) == kPsUserStyle)
                 for (std::uint32_t i = 0; i < entries && 52 + 4 * std::size_t(i) + 4 <= f.size(); ++i)
                     pen.dashes.push_back(f.u32(52 + 4 * i));
+            pen.brush = solid_brush(pen.color);
+            const std::uint32_t brush_style = f.u32(36);
+            if (brush_style == kBsHatched) {
+                pen.brush = {kBsHatched, pen.color, f.u32(44), nullptr, 0};
+            } else if (brush_style == kBsPattern || brush_style == kBsDibPattern || brush_style == kBsDibPatternPt) {
+                // The pattern is the DIB the record carries; without one the pen draws solid.
+                try {
+                    pen.brush = {kBsDibPatternPt, pen.color, 0, packed_dib(f, 12, 20), 0, false, f.u32(16)};
+                } catch (const BadRecord&) {
+                }
+            }
             objects_[f.u32(8)] = pen;
             break;
         }
@@ -144,13 +155,27 @@ void Converter::object_record(std::uint32_t type, const Fields& f) {
     }
 }
 
+double Converter::pen_width() const {
+    const EmfPen& p = dc_.pen;
+    if (p.cosmetic || !(p.width > 0)) return 0;
+    const double pixels = p.width * std::sqrt(std::abs(transform_.determinant())) / std::max(units_per_pixel_, 1e-9);
+    return std::max(1.0, std::round(pixels)) * units_per_pixel_;
+}
+
+bool Converter::patterned_pen() const {
+    const EmfPen& p = dc_.pen;
+    if ((p.style & 0xF) == kPsNull || (p.brush.style != kBsHatched && !p.brush.dib)) return false;
+    // A pen of a pixel draws one-pixel lines in its colour, whatever its brush.
+    return pen_width() >= 2 * units_per_pixel_;
+}
+
 std::vector<double> Converter::wide_dashes() const {
     const EmfPen& p = dc_.pen;
     if (p.cosmetic || !(p.style & kPsGeometric)) return {};
-    const double scale = std::sqrt(std::abs(transform_.determinant()));
-    const double w = p.width * scale;
-    if (w <= units_per_pixel_) return {};
-    // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them.
+    if (p.width * std::sqrt(std::abs(transform_.determinant())) <= units_per_pixel_) return {};
+    // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them:
+    // the pen's width is whole pixels.
+    const double w = pen_width();
     std::vector<double> pattern;
     switch (p.style & 0xF) {
         case kPsDash: pattern = {3 * w, w}; break;
@@ -159,12 +184,13 @@ std::vector<double> Converter::wide_dashes() const {
         case 4: pattern = {3 * w, w, w, w, w, w}; break;
         case kPsUserStyle:
             if (p.dashes.empty() || p.dashes.size() % 2) return {};
-            for (double d : p.dashes) pattern.push_back(std::max(0.1 * w, d * scale));
+            for (double d : p.dashes) pattern.push_back(std::max(0.1, d / p.width) * w);
             break;
         default: return {};
     }
-    // Round and square caps reach half the pen's width past each piece's ends, into the gaps.
-    if ((p.style & kPsEndcapMask) != kPsEndcapFlat)
+    // Round and square caps reach half the pen's width past each piece's ends, into the gaps
+    // (the player measures the dashes of a hatched or pattern pen without them).
+    if ((p.style & kPsEndcapMask) != kPsEndcapFlat && !patterned_pen())
         for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] += i % 2 ? w : -std::min(w, pattern[i]);
     return pattern;
 }

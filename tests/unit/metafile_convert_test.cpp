@@ -30,11 +30,7 @@ constexpr int kChannelTolerance = 48;
 constexpr double kLeastAgreement = 97.0;
 // Conversions known to fall short, with the reason; each must still fall short (else it leaves
 // this list).
-const std::map<std::string, std::string> kKnownShortfalls = {
-    {"libemf2svg/emf/test-150.emf", "one-pixel rectangles outlined with the null pen come out in the brush colour"},
-    {"libemf2svg/emf/test-154.emf", "not traced yet; its outlines use a wide user-styled extended pen"},
-    {"libuemf/test_libuemf_ref.emf", "hatched and pattern pen brushes and a cosmetic user style become solid WMF pens"},
-};
+const std::map<std::string, std::string> kKnownShortfalls = {};
 
 std::uint32_t on_white(std::uint32_t argb) {
     const std::uint32_t a = argb >> 24;

@@ -284,3 +284,85 @@ TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
     EXPECT_EQ(lines[4].words, (std::vector<std::int16_t>{2, std::int16_t(80 * k), std::int16_t(50 * k),
                                                           std::int16_t(86 * k), std::int16_t(50 * k)}));
 }
+
+TEST(MetafileWrite, ClipPathOfRectanglesClipsToThemNotToTheirBounds) {
+    // Two boxes side by side: the clip is their bounds less the gap between them.
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(59, {}));                  // EMR_BEGINPATH
+    e.append(emr(43, {10, 10, 20, 20}));    // EMR_RECTANGLE
+    e.append(emr(43, {30, 10, 40, 20}));
+    e.append(emr(60, {}));                  // EMR_ENDPATH
+    e.append(emr(67, {5}));                 // EMR_SELECTCLIPPATH, RGN_COPY
+    e.append(emr(43, {0, 0, 50, 50}));
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 8)), true));
+    const std::int16_t k = std::int16_t(units_per_pixel(96));
+    const auto intersect = with_function(records, kMetaIntersectClipRect);
+    ASSERT_EQ(intersect.size(), 1u);
+    EXPECT_EQ(intersect[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(40 * k),
+                                                              std::int16_t(10 * k), std::int16_t(10 * k)}));
+    const auto exclude = with_function(records, kMetaExcludeClipRect);
+    ASSERT_EQ(exclude.size(), 1u);
+    EXPECT_EQ(exclude[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(30 * k),
+                                                            std::int16_t(10 * k), std::int16_t(20 * k)}));
+}
+
+TEST(MetafileWrite, HatchedAndPatternPenStrokesAreFilledOutlines) {
+    // A WMF pen has no brush: a wide pen's stroke becomes a polygon filled with the pen's brush.
+    struct Case {
+        const char* name;
+        std::uint32_t brush_style;
+        bool dib;
+        std::uint16_t brush_function;
+    };
+    const Case cases[] = {
+        {"hatched", 2, false, kMetaCreateBrushIndirect},
+        {"DIB pattern", 5, true, kMetaDibCreatePatternBrush},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes e = emf_96dpi(2540, 2540);
+        Bytes pen;
+        pen.u32(95).u32(c.dib ? 52 + 44 : 52);                // EMR_EXTCREATEPEN, size
+        pen.u32(1);                                          // ihPen
+        if (c.dib)
+            pen.u32(52).u32(40).u32(92).u32(4);              // offBmi, cbBmi, offBits, cbBits
+        else
+            pen.u32(0).u32(0).u32(0).u32(0);
+        pen.u32(0x00010200).u32(4);                          // PS_GEOMETRIC | PS_ENDCAP_FLAT, width 4
+        pen.u32(c.brush_style).u32(0xFF0000).u32(4);         // brush style, blue, HS_CROSS
+        pen.u32(0);                                          // no style entries
+        if (c.dib) {
+            pen.u32(40).s32(1).s32(1).u16(1).u16(24);        // BITMAPINFOHEADER: 1 x 1, 24 bits
+            pen.u32(0).u32(4).s32(0).s32(0).u32(0).u32(0);
+            pen.u8(0x00).u8(0xFF).u8(0x00).u8(0);            // a green pixel, padded
+        }
+        e.append(pen.v);
+        e.append(emr(37, {1}));
+        e.append(emr(27, {10, 50}));  // EMR_MOVETOEX
+        e.append(emr(54, {90, 50}));  // EMR_LINETO
+        e.append(emr_eof());
+        const auto bytes = write_metafile(read(finish_emf(e, 6)), true);
+        const auto records = records_of(bytes);
+        EXPECT_NO_THROW(read(bytes));
+        EXPECT_TRUE(with_function(records, kMetaLineTo).empty());
+        EXPECT_TRUE(with_function(records, kMetaPolyline).empty());
+        ASSERT_EQ(with_function(records, c.brush_function).size(), 1u);
+        const auto pens = with_function(records, kMetaCreatePenIndirect);
+        ASSERT_EQ(pens.size(), 1u);
+        EXPECT_EQ(pens[0].words[0], 5);  // PS_NULL: the outline is not stroked
+        const auto polygons = with_function(records, kMetaPolygon);
+        ASSERT_EQ(polygons.size(), 1u);
+        // The stroke from (10, 50) to (90, 50), 4 wide with flat ends.
+        const int k = units_per_pixel(96);
+        std::vector<std::int16_t> xs, ys;
+        for (std::size_t i = 1; i + 1 < polygons[0].words.size(); i += 2) {
+            xs.push_back(polygons[0].words[i]);
+            ys.push_back(polygons[0].words[i + 1]);
+        }
+        EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), 10 * k);
+        EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 90 * k);
+        EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), 48 * k);
+        EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 52 * k);
+    }
+}
