@@ -65,6 +65,8 @@ enum EmrType : std::uint32_t {
     kEmrSelectClipPath = 67,
     kEmrAbortPath = 68,
     kEmrFillRgn = 71,
+    kEmrFrameRgn = 72,
+    kEmrInvertRgn = 73,
     kEmrPaintRgn = 74,
     kEmrExtSelectClipRgn = 75,
     kEmrBitBlt = 76,

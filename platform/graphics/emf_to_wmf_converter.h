@@ -166,6 +166,10 @@ private:
     void draw_text(const Text& t);
     void bitmap_record(std::uint32_t type, const Fields& f);
     void region_record(std::uint32_t type, const Fields& f);
+    // The rectangles of a record's RGNDATA (device units) in WMF coordinates.
+    std::vector<RectD> region_boxes(const Fields& f, std::size_t data_at) const;
+    // The brush an object index names, the stock ones included.
+    std::optional<EmfBrush> brush_at(std::uint32_t index) const;
 
     // Coordinates.
     void update_transform();

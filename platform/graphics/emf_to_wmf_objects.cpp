@@ -81,6 +81,16 @@ std::shared_ptr<const std::vector<std::uint8_t>> Converter::coloured_monochrome(
     return out;
 }
 
+std::optional<EmfBrush> Converter::brush_at(std::uint32_t index) const {
+    std::optional<EmfObject> object;
+    if (index & kStockObject)
+        object = stock_object(index & ~kStockObject);
+    else if (auto it = objects_.find(index); it != objects_.end())
+        object = it->second;
+    if (!object || !std::holds_alternative<EmfBrush>(*object)) return std::nullopt;
+    return std::get<EmfBrush>(*object);
+}
+
 void Converter::object_record(std::uint32_t type, const Fields& f) {
     switch (type) {
         case kEmrCreatePen: {

@@ -366,3 +366,45 @@ TEST(MetafileWrite, HatchedAndPatternPenStrokesAreFilledOutlines) {
         EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 52 * k);
     }
 }
+
+TEST(MetafileWrite, RegionRecordsBecomeBlitsOfTheirRectangles) {
+    // One region rectangle (device units, here the picture's pixels): filled with a stock brush,
+    // framed one pixel wide, inverted.
+    const std::int32_t kGrayBrush = std::int32_t(0x80000002u);
+    const std::initializer_list<std::int32_t> rgn = {32, 1, 1, 16, 10, 20, 30, 40, 10, 20, 30, 40};  // RGNDATA
+    auto with_region = [&](std::uint32_t type, std::initializer_list<std::int32_t> head) {
+        std::vector<std::int32_t> params{0, 0, 0, 0, 48};  // rclBounds, cbRgnData
+        params.insert(params.end(), head);
+        params.insert(params.end(), rgn);
+        Bytes b;
+        b.u32(type).u32(std::uint32_t(8 + 4 * params.size()));
+        for (std::int32_t p : params) b.s32(p);
+        return b.v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> record;
+        std::uint32_t rop;
+        std::size_t blits;
+        int first_height;  // pixels: the whole rectangle, or the frame's top side
+    };
+    const Case cases[] = {
+        {"EMR_FILLRGN", with_region(71, {kGrayBrush}), 0x00F00021, 1, 20},
+        {"EMR_FRAMERGN", with_region(72, {kGrayBrush, 1, 1}), 0x00F00021, 4, 1},
+        {"EMR_INVERTRGN", with_region(73, {}), 0x00550009, 1, 20},
+    };
+    const std::int16_t k = std::int16_t(units_per_pixel(96));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes e = emf_96dpi(2540, 2540);
+        e.append(c.record);
+        e.append(emr_eof());
+        const auto blits = with_function(records_of(write_metafile(read(finish_emf(e, 3)), true)), kMetaPatBlt);
+        ASSERT_EQ(blits.size(), c.blits);
+        EXPECT_EQ(std::uint32_t(std::uint16_t(blits[0].words[0]) | std::uint16_t(blits[0].words[1]) << 16), c.rop);
+        // height, width, top, left: the first blit starts at the rectangle's corner.
+        EXPECT_EQ(blits[0].words[4], 20 * k);
+        EXPECT_EQ(blits[0].words[5], 10 * k);
+        EXPECT_EQ(blits[0].words[2], c.first_height * k);
+    }
+}
