@@ -401,6 +401,7 @@ void Converter::path_record(std::uint32_t type, const Fields&) {
                 // colour.
                 const EmfPen pen = dc_.pen;
                 dc_.pen.color = dc_.brush.color;
+                dc_.pen.brush = dc_.brush;
                 outline();
                 dc_.pen = pen;
             } else {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "platform/graphics/byte_source.h"
@@ -285,26 +286,40 @@ TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
                                                           std::int16_t(86 * k), std::int16_t(50 * k)}));
 }
 
-TEST(MetafileWrite, ClipPathOfRectanglesClipsToThemNotToTheirBounds) {
-    // Two boxes side by side: the clip is their bounds less the gap between them.
-    Bytes e = emf_96dpi(2540, 2540);
-    e.append(emr(59, {}));                  // EMR_BEGINPATH
-    e.append(emr(43, {10, 10, 20, 20}));    // EMR_RECTANGLE
-    e.append(emr(43, {30, 10, 40, 20}));
-    e.append(emr(60, {}));                  // EMR_ENDPATH
-    e.append(emr(67, {5}));                 // EMR_SELECTCLIPPATH, RGN_COPY
-    e.append(emr(43, {0, 0, 50, 50}));
-    e.append(emr_eof());
-    const auto records = records_of(write_metafile(read(finish_emf(e, 8)), true));
+TEST(MetafileWrite, ClipOfRectanglesClipsToThemNotToTheirBounds) {
+    // Two boxes side by side, as a clip path and as a clip region: the clip is their bounds less
+    // the gap between them.
+    Bytes path;
+    path.append(emr(59, {}));                  // EMR_BEGINPATH
+    path.append(emr(43, {10, 10, 20, 20}));    // EMR_RECTANGLE
+    path.append(emr(43, {30, 10, 40, 20}));
+    path.append(emr(60, {}));                  // EMR_ENDPATH
+    path.append(emr(67, {5}));                 // EMR_SELECTCLIPPATH, RGN_COPY
+    // EMR_EXTSELECTCLIPRGN, RGN_COPY; RGNDATA of two rectangles (device units: the picture's pixels).
+    const auto region = emr(75, {64, 5, 32, 1, 2, 32, 10, 10, 40, 20, 10, 10, 20, 20, 30, 10, 40, 20});
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> records;
+        std::uint32_t count;
+    };
+    const Case cases[] = {{"clip path", path.v, 5}, {"clip region", region, 1}};
     const std::int16_t k = std::int16_t(units_per_pixel(96));
-    const auto intersect = with_function(records, kMetaIntersectClipRect);
-    ASSERT_EQ(intersect.size(), 1u);
-    EXPECT_EQ(intersect[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(40 * k),
-                                                              std::int16_t(10 * k), std::int16_t(10 * k)}));
-    const auto exclude = with_function(records, kMetaExcludeClipRect);
-    ASSERT_EQ(exclude.size(), 1u);
-    EXPECT_EQ(exclude[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(30 * k),
-                                                            std::int16_t(10 * k), std::int16_t(20 * k)}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes e = emf_96dpi(2540, 2540);
+        e.append(c.records);
+        e.append(emr(43, {0, 0, 50, 50}));
+        e.append(emr_eof());
+        const auto records = records_of(write_metafile(read(finish_emf(e, c.count + 3)), true));
+        const auto intersect = with_function(records, kMetaIntersectClipRect);
+        ASSERT_EQ(intersect.size(), 1u);
+        EXPECT_EQ(intersect[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(40 * k),
+                                                                  std::int16_t(10 * k), std::int16_t(10 * k)}));
+        const auto exclude = with_function(records, kMetaExcludeClipRect);
+        ASSERT_EQ(exclude.size(), 1u);
+        EXPECT_EQ(exclude[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(30 * k),
+                                                                std::int16_t(10 * k), std::int16_t(20 * k)}));
+    }
 }
 
 TEST(MetafileWrite, HatchedAndPatternPenStrokesAreFilledOutlines) {
@@ -407,4 +422,30 @@ TEST(MetafileWrite, RegionRecordsBecomeBlitsOfTheirRectangles) {
         EXPECT_EQ(blits[0].words[5], 10 * k);
         EXPECT_EQ(blits[0].words[2], c.first_height * k);
     }
+}
+
+TEST(MetafileWrite, DashesAreMeasuredInTheWholePixelWidthOfThePen) {
+    // A pen 8 units wide at a third of a pixel per unit is shown 3 pixels wide: its user style's
+    // dash of 20 units and gap of 24 (2.5 and 3 pen widths) come to 7.5 and 9 pixels.
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(17, {8}));          // EMR_SETMAPMODE MM_ANISOTROPIC
+    e.append(emr(9, {300, 300}));    // EMR_SETWINDOWEXTEX
+    e.append(emr(11, {100, 100}));   // EMR_SETVIEWPORTEXTEX
+    Bytes pen;
+    pen.u32(95).u32(60);                     // EMR_EXTCREATEPEN, size
+    pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
+    pen.u32(0x00010207).u32(8);              // PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_USERSTYLE, width 8
+    pen.u32(0).u32(0x0000FF).u32(0);         // solid brush, red, hatch
+    pen.u32(2).u32(20).u32(24);              // dash 20, gap 24
+    e.append(pen.v);
+    e.append(emr(37, {1}));
+    e.append(emr(27, {0, 150}));   // EMR_MOVETOEX
+    e.append(emr(54, {285, 150}));  // EMR_LINETO: 95 pixels
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 9)), true));
+    const double k = units_per_pixel(96);
+    const auto lines = with_function(records, kMetaPolyline);
+    ASSERT_EQ(lines.size(), 6u);  // dashes from 0, 16.5, 33, 49.5, 66, 82.5
+    EXPECT_EQ(lines[0].words[3], std::int16_t(std::lround(7.5 * k)));
+    EXPECT_EQ(lines[1].words[1], std::int16_t(std::lround(16.5 * k)));
 }
