@@ -199,7 +199,7 @@ private:
     void move_wmf_to(PointD p);
 
     void draw_polyline(const std::vector<PointD>& pts);
-    void emit_polyline(const std::vector<PointD>& pts);
+    void emit_polyline(const std::vector<PointD>& pts, std::optional<WmfPen> pen = std::nullopt);
     void draw_polygons(const std::vector<std::vector<PointD>>& polys, unsigned uses);
     void emit_polygons(const std::vector<std::vector<PointD>>& polys);
     // The dash pattern (WMF units) the converter draws itself: a WMF pen wider than a pixel
@@ -210,7 +210,10 @@ private:
     // A wide pen filled with a hatch or a pattern: its strokes are drawn as filled outlines.
     bool patterned_pen() const;
     // Whether the converter draws the pen's strokes itself rather than with a WMF pen.
-    bool strokes_itself() const { return patterned_pen() || !wide_dashes().empty(); }
+    bool strokes_itself() const { return patterned_pen() || !wide_dashes().empty() || !pixel_dashes().empty(); }
+    // The pattern (WMF units, along the main axis) of a one-pixel pen with a style WMF lacks
+    // (PS_USERSTYLE, PS_ALTERNATE), drawn as pieces of a solid pen. Empty for any other pen.
+    std::vector<double> pixel_dashes() const;
     void fill_strokes(const std::vector<std::vector<PointD>>& pieces);
     void fill_box(const RectD& box, const WmfBrush& brush);
     // Adds to the path when one is open, else draws.

@@ -21,8 +21,9 @@ constexpr std::size_t kMostPathPoints = 4'000'000;
 constexpr std::uint32_t kPatCopy = 0x00F00021;
 constexpr std::uint16_t kPsNull = 5;
 constexpr int kWinding = 2;
-// The outlines of a line's strokes: at most this many polygons, written this many a record.
-constexpr std::size_t kMostStrokePolygons = 400'000;
+constexpr int kOpaque = 2;
+// The outlines of a line's strokes: at most this many points, written this many polygons a record.
+constexpr std::size_t kMostStrokePoints = 2'000'000;
 constexpr std::size_t kMostPolygonsPerRecord = 1000;
 
 bool is16(std::uint32_t type) { return type >= kEmrPolyBezier16 && type <= kEmrPolyPolygon16; }
@@ -50,6 +51,20 @@ void Converter::move_wmf_to(PointD p) {
 
 void Converter::draw_polyline(const std::vector<PointD>& pts) {
     if (pts.size() < 2) return;
+    if (const auto steps = pixel_dashes(); !steps.empty()) {
+        // One-pixel lines land on the pixel each point falls in, and step from pixel to pixel.
+        std::vector<PointD> snapped;
+        const double unit = std::max(units_per_pixel_, 1e-9);
+        for (const PointD& p : pts)
+            snapped.push_back({(std::floor(p.x / unit) + 0.5) * unit, (std::floor(p.y / unit) + 0.5) * unit});
+        const auto pieces = dash_polyline(snapped, steps, kMostDashPieces, true);
+        if (!pieces.empty()) {
+            // The background colour fills the gaps, as for any styled pen.
+            if (dc_.bk_mode == kOpaque) emit_polyline(snapped, WmfPen{0, 0, dc_.bk_color});
+            for (const auto& piece : pieces) emit_polyline(piece);
+            return;
+        }
+    }
     std::vector<std::vector<PointD>> pieces;
     if (const auto dashes = wide_dashes(); !dashes.empty()) pieces = dash_polyline(pts, dashes, kMostDashPieces);
     if (pieces.empty()) pieces.push_back(pts);
@@ -63,9 +78,11 @@ void Converter::draw_polyline(const std::vector<PointD>& pts) {
 void Converter::fill_strokes(const std::vector<std::vector<PointD>>& pieces) {
     const StrokeShape shape{pen_width(), dc_.pen.style, dc_.miter_limit, units_per_pixel_};
     std::vector<std::vector<PointD>> polys;
+    std::size_t points = 0;
     for (const auto& piece : pieces) {
         auto outline = stroke_outline(piece, shape);
-        if (polys.size() + outline.size() > kMostStrokePolygons) break;
+        for (const auto& poly : outline) points += poly.size();
+        if (points > kMostStrokePoints) break;
         polys.insert(polys.end(), std::make_move_iterator(outline.begin()), std::make_move_iterator(outline.end()));
     }
     sync_clip();
@@ -81,9 +98,10 @@ void Converter::fill_strokes(const std::vector<std::vector<PointD>>& pieces) {
     }
 }
 
-void Converter::emit_polyline(const std::vector<PointD>& pts) {
+void Converter::emit_polyline(const std::vector<PointD>& pts, std::optional<WmfPen> pen) {
     if (pts.size() < 2) return;
     sync(kUsesPen);
+    if (pen) use_pen(*pen);
     for (std::size_t from = 0; from + 1 < pts.size(); from += kMostPolylinePoints - 1) {
         const std::size_t n = std::min(kMostPolylinePoints, pts.size() - from);
         std::vector<std::int16_t> words{std::int16_t(n)};

@@ -205,11 +205,31 @@ std::vector<double> Converter::wide_dashes() const {
     return pattern;
 }
 
+std::vector<double> Converter::pixel_dashes() const {
+    const EmfPen& p = dc_.pen;
+    const std::uint32_t kind = p.style & 0xF;
+    if (kind != kPsUserStyle && kind != kPsAlternate) return {};
+    if (!p.cosmetic && p.width * std::sqrt(std::abs(transform_.determinant())) > units_per_pixel_) return {};
+    if (kind == kPsAlternate) return {units_per_pixel_, units_per_pixel_};  // every other pixel
+    // A user style counts in units of three pixels; an odd list of entries repeats once more so
+    // that dashes and gaps keep taking turns.
+    constexpr double kPixelsPerStyleUnit = 3;
+    std::vector<double> pattern;
+    double period = 0;
+    for (int round = 0; round < (p.dashes.size() % 2 ? 2 : 1); ++round)
+        for (double d : p.dashes) {
+            pattern.push_back(d * kPixelsPerStyleUnit * units_per_pixel_);
+            period += d;
+        }
+    if (!(period > 0)) return {};
+    return pattern;
+}
+
 WmfPen Converter::wmf_pen() const {
     const EmfPen& p = dc_.pen;
     std::uint16_t style = std::uint16_t(p.style & 0xFFFF);
     const std::uint16_t kind = style & 0xF;
-    if (!wide_dashes().empty())
+    if (!wide_dashes().empty() || !pixel_dashes().empty())
         style = std::uint16_t(style & ~0xF);  // the dashes are drawn as pieces
     else if (kind == kPsUserStyle)
         style = std::uint16_t((style & ~0xF) | kPsDash);

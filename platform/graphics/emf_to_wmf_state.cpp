@@ -258,7 +258,7 @@ void Converter::clip_record(std::uint32_t type, const Fields& f) {
                     all_boxes = false;
                 for (const PointD& p : fig.points) bounds = bounds ? unite(*bounds, {p.x, p.y, p.x, p.y}) : RectD{p.x, p.y, p.x, p.y};
             }
-            if (all_boxes && !boxes.empty())
+            if (all_boxes && !boxes.empty() && boxes.size() <= kMostRegionBoxes)
                 apply_clip_boxes(int(f.u32(8)), boxes);
             else if (bounds)
                 apply_clip_box(int(f.u32(8)), *bounds);

@@ -449,3 +449,45 @@ TEST(MetafileWrite, DashesAreMeasuredInTheWholePixelWidthOfThePen) {
     EXPECT_EQ(lines[0].words[3], std::int16_t(std::lround(7.5 * k)));
     EXPECT_EQ(lines[1].words[1], std::int16_t(std::lround(16.5 * k)));
 }
+
+TEST(MetafileWrite, OnePixelStylesWmfLacksAreDrawnAsPieces) {
+    // A cosmetic user style counts in units of three pixels; PS_ALTERNATE sets every other
+    // pixel. The pieces are drawn with a solid pen through the pixels' centres.
+    struct Case {
+        const char* name;
+        std::uint32_t style;
+        std::size_t pieces;  // of a line 20 pixels long
+        double first_end;    // pixels
+    };
+    const Case cases[] = {
+        {"PS_USERSTYLE 2, 1", 0x7, 3, 6},  // dashes from 0, 9, 18
+        {"PS_ALTERNATE", 0x8, 10, 1},
+    };
+    const double k = units_per_pixel(96);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes e = emf_96dpi(2540, 2540);
+        Bytes pen;
+        pen.u32(95).u32(60);                     // EMR_EXTCREATEPEN, size
+        pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
+        pen.u32(c.style).u32(1);                 // a cosmetic pen
+        pen.u32(0).u32(0x0000FF).u32(0);         // solid brush, red, hatch
+        pen.u32(2).u32(2).u32(1);                // style entries
+        e.append(pen.v);
+        e.append(emr(37, {1}));
+        e.append(emr(18, {1}));       // EMR_SETBKMODE TRANSPARENT
+        e.append(emr(27, {0, 50}));   // EMR_MOVETOEX
+        e.append(emr(54, {20, 50}));  // EMR_LINETO
+        e.append(emr_eof());
+        const auto records = records_of(write_metafile(read(finish_emf(e, 7)), true));
+        const auto pens = with_function(records, kMetaCreatePenIndirect);
+        ASSERT_EQ(pens.size(), 1u);
+        EXPECT_EQ(pens[0].words[0] & 0xF, 0);  // PS_SOLID
+        const auto lines = with_function(records, kMetaPolyline);
+        ASSERT_EQ(lines.size(), c.pieces);
+        EXPECT_EQ(lines[0].words, (std::vector<std::int16_t>{2, std::int16_t(std::lround(0.5 * k)),
+                                                              std::int16_t(std::lround(50.5 * k)),
+                                                              std::int16_t(std::lround((c.first_end + 0.5) * k)),
+                                                              std::int16_t(std::lround(50.5 * k))}));
+    }
+}
