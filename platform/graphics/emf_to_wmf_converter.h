@@ -210,7 +210,12 @@ private:
     // A wide pen filled with a hatch or a pattern: its strokes are drawn as filled outlines.
     bool patterned_pen() const;
     // Whether the converter draws the pen's strokes itself rather than with a WMF pen.
-    bool strokes_itself() const { return patterned_pen() || !wide_dashes().empty() || !pixel_dashes().empty(); }
+    // A wide geometric pen under a mapping that scales x and y unequally: its strokes follow the
+    // mapping, wider one way than the other, which no WMF pen draws.
+    bool stretched_pen() const;
+    bool strokes_itself() const {
+        return patterned_pen() || stretched_pen() || !wide_dashes().empty() || !pixel_dashes().empty();
+    }
     // The pattern (WMF units, along the main axis) of a one-pixel pen with a style WMF lacks
     // (PS_USERSTYLE, PS_ALTERNATE), drawn as pieces of a solid pen. Empty for any other pen.
     std::vector<double> pixel_dashes() const;

@@ -68,7 +68,7 @@ void Converter::draw_polyline(const std::vector<PointD>& pts) {
     std::vector<std::vector<PointD>> pieces;
     if (const auto dashes = wide_dashes(); !dashes.empty()) pieces = dash_polyline(pts, dashes, kMostDashPieces);
     if (pieces.empty()) pieces.push_back(pts);
-    if (patterned_pen()) {
+    if (patterned_pen() || stretched_pen()) {
         fill_strokes(pieces);
         return;
     }
@@ -76,18 +76,30 @@ void Converter::draw_polyline(const std::vector<PointD>& pts) {
 }
 
 void Converter::fill_strokes(const std::vector<std::vector<PointD>>& pieces) {
-    const StrokeShape shape{pen_width(), dc_.pen.style, dc_.miter_limit, units_per_pixel_};
+    StrokeShape shape{pen_width(), dc_.pen.style, dc_.miter_limit, units_per_pixel_};
+    // A stretched pen strokes in logical units; the outline then follows the mapping.
+    std::optional<Affine> back;
+    if (stretched_pen()) back = inverse(transform_);
+    if (back) {
+        shape.width = dc_.pen.width;
+        shape.unit = units_per_pixel_ / std::max({scale_x(), scale_y(), 1e-9});
+    }
     std::vector<std::vector<PointD>> polys;
     std::size_t points = 0;
-    for (const auto& piece : pieces) {
+    for (auto piece : pieces) {
+        if (back)
+            for (PointD& p : piece) p = back->apply(p);
         auto outline = stroke_outline(piece, shape);
+        if (back)
+            for (auto& poly : outline)
+                for (PointD& p : poly) p = transform_.apply(p);
         for (const auto& poly : outline) points += poly.size();
         if (points > kMostStrokePoints) break;
         polys.insert(polys.end(), std::make_move_iterator(outline.begin()), std::make_move_iterator(outline.end()));
     }
     sync_clip();
     use_pen(WmfPen{kPsNull, 0, 0});
-    use_brush(wmf_brush(dc_.pen.brush));
+    use_brush(patterned_pen() ? wmf_brush(dc_.pen.brush) : WmfBrush{0, dc_.pen.color, 0, nullptr, 0});
     set_value(wmf_.fill_mode, kWinding, kMetaSetPolyFillMode);
     set_value(wmf_.rop2, dc_.rop2, kMetaSetRop2);
     set_value(wmf_.bk_mode, dc_.bk_mode, kMetaSetBkMode);

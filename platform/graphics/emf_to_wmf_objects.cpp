@@ -179,6 +179,16 @@ bool Converter::patterned_pen() const {
     return pen_width() >= 2 * units_per_pixel_;
 }
 
+bool Converter::stretched_pen() const {
+    const EmfPen& p = dc_.pen;
+    if ((p.style & 0xF) == kPsNull || pen_width() < 2 * units_per_pixel_) return false;
+    // Scales within a hundredth of each other, at right angles, keep a round pen round.
+    constexpr double kTolerance = 0.01;
+    const double sx = scale_x(), sy = scale_y();
+    const double dot = transform_.a * transform_.c + transform_.b * transform_.d;
+    return std::abs(sx - sy) > kTolerance * std::max(sx, sy) || std::abs(dot) > kTolerance * sx * sy;
+}
+
 std::vector<double> Converter::wide_dashes() const {
     const EmfPen& p = dc_.pen;
     if (p.cosmetic || !(p.style & kPsGeometric)) return {};
@@ -199,8 +209,8 @@ std::vector<double> Converter::wide_dashes() const {
         default: return {};
     }
     // Round and square caps reach half the pen's width past each piece's ends, into the gaps
-    // (the player measures the dashes of a hatched or pattern pen without them).
-    if ((p.style & kPsEndcapMask) != kPsEndcapFlat && !patterned_pen())
+    // (the player measures the dashes of a hatched, pattern or stretched pen without them).
+    if ((p.style & kPsEndcapMask) != kPsEndcapFlat && !patterned_pen() && !stretched_pen())
         for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] += i % 2 ? w : -std::min(w, pattern[i]);
     return pattern;
 }

@@ -491,3 +491,40 @@ TEST(MetafileWrite, OnePixelStylesWmfLacksAreDrawnAsPieces) {
                                                               std::int16_t(std::lround(50.5 * k))}));
     }
 }
+
+TEST(MetafileWrite, PenUnderUnequalScalingIsStrokedAsItsOutline) {
+    // Three pixels a unit down, one across: a pen 4 units wide draws a level line 12 pixels thick.
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(17, {8}));          // EMR_SETMAPMODE MM_ANISOTROPIC
+    e.append(emr(9, {100, 100}));    // EMR_SETWINDOWEXTEX
+    e.append(emr(11, {100, 300}));   // EMR_SETVIEWPORTEXTEX
+    Bytes pen;
+    pen.u32(95).u32(52);                     // EMR_EXTCREATEPEN, size
+    pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
+    pen.u32(0x00010200).u32(4);              // PS_GEOMETRIC | PS_ENDCAP_FLAT, width 4
+    pen.u32(0).u32(0x00FF00).u32(0);         // solid brush, green, hatch
+    pen.u32(0);                              // no style entries
+    e.append(pen.v);
+    e.append(emr(37, {1}));
+    e.append(emr(27, {10, 20}));  // EMR_MOVETOEX
+    e.append(emr(54, {50, 20}));  // EMR_LINETO
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 9)), true));
+    EXPECT_TRUE(with_function(records, kMetaLineTo).empty());
+    const auto brushes = with_function(records, kMetaCreateBrushIndirect);
+    ASSERT_EQ(brushes.size(), 1u);
+    EXPECT_EQ(brushes[0].words[0], 0);           // BS_SOLID
+    EXPECT_EQ(std::uint16_t(brushes[0].words[1]), 0xFF00);  // green
+    const auto polygons = with_function(records, kMetaPolygon);
+    ASSERT_EQ(polygons.size(), 1u);
+    const int k = units_per_pixel(96);
+    std::vector<std::int16_t> xs, ys;
+    for (std::size_t i = 1; i + 1 < polygons[0].words.size(); i += 2) {
+        xs.push_back(polygons[0].words[i]);
+        ys.push_back(polygons[0].words[i + 1]);
+    }
+    EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), 10 * k);
+    EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 50 * k);
+    EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), 54 * k);
+    EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 66 * k);
+}
