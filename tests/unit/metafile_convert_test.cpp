@@ -31,12 +31,8 @@ constexpr double kLeastAgreement = 97.0;
 // Conversions known to fall short, with the reason; each must still fall short (else it leaves
 // this list).
 const std::map<std::string, std::string> kKnownShortfalls = {
-    {"libemf2svg/emf/test-150.emf", "one-pixel rectangles outlined with the null pen come out in the brush colour"},
-    {"libemf2svg/emf/test-154.emf", "not traced yet; its outlines use a wide user-styled extended pen"},
     {"libemf2svg/emf-corrupted/bad_corrupted_2014-12-02-215339.emf",
-     "text under a turning world transform is turned in the conversion where the enhanced metafile keeps it upright; a "
-     "hatched bar and a blit come out solid"},
-    {"libuemf/test_libuemf_ref.emf", "hatched and pattern pen brushes and a cosmetic user style become solid WMF pens"},
+     "text under a turning world transform is turned in the conversion where the enhanced metafile keeps it upright"},
 };
 
 std::uint32_t on_white(std::uint32_t argb) {

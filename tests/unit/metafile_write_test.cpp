@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "platform/graphics/byte_source.h"
@@ -283,4 +284,247 @@ TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4].words, (std::vector<std::int16_t>{2, std::int16_t(80 * k), std::int16_t(50 * k),
                                                           std::int16_t(86 * k), std::int16_t(50 * k)}));
+}
+
+TEST(MetafileWrite, ClipOfRectanglesClipsToThemNotToTheirBounds) {
+    // Two boxes side by side, as a clip path and as a clip region: the clip is their bounds less
+    // the gap between them.
+    Bytes path;
+    path.append(emr(59, {}));                  // EMR_BEGINPATH
+    path.append(emr(43, {10, 10, 20, 20}));    // EMR_RECTANGLE
+    path.append(emr(43, {30, 10, 40, 20}));
+    path.append(emr(60, {}));                  // EMR_ENDPATH
+    path.append(emr(67, {5}));                 // EMR_SELECTCLIPPATH, RGN_COPY
+    // EMR_EXTSELECTCLIPRGN, RGN_COPY; RGNDATA of two rectangles (device units: the picture's pixels).
+    const auto region = emr(75, {64, 5, 32, 1, 2, 32, 10, 10, 40, 20, 10, 10, 20, 20, 30, 10, 40, 20});
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> records;
+        std::uint32_t count;
+    };
+    const Case cases[] = {{"clip path", path.v, 5}, {"clip region", region, 1}};
+    const std::int16_t k = std::int16_t(units_per_pixel(96));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes e = emf_96dpi(2540, 2540);
+        e.append(c.records);
+        e.append(emr(43, {0, 0, 50, 50}));
+        e.append(emr_eof());
+        const auto records = records_of(write_metafile(read(finish_emf(e, c.count + 3)), true));
+        const auto intersect = with_function(records, kMetaIntersectClipRect);
+        ASSERT_EQ(intersect.size(), 1u);
+        EXPECT_EQ(intersect[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(40 * k),
+                                                                  std::int16_t(10 * k), std::int16_t(10 * k)}));
+        const auto exclude = with_function(records, kMetaExcludeClipRect);
+        ASSERT_EQ(exclude.size(), 1u);
+        EXPECT_EQ(exclude[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(30 * k),
+                                                                std::int16_t(10 * k), std::int16_t(20 * k)}));
+    }
+}
+
+TEST(MetafileWrite, HatchedAndPatternPenStrokesAreFilledOutlines) {
+    // A WMF pen has no brush: a wide pen's stroke becomes a polygon filled with the pen's brush.
+    struct Case {
+        const char* name;
+        std::uint32_t brush_style;
+        bool dib;
+        std::uint16_t brush_function;
+    };
+    const Case cases[] = {
+        {"hatched", 2, false, kMetaCreateBrushIndirect},
+        {"DIB pattern", 5, true, kMetaDibCreatePatternBrush},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes e = emf_96dpi(2540, 2540);
+        Bytes pen;
+        pen.u32(95).u32(c.dib ? 52 + 44 : 52);                // EMR_EXTCREATEPEN, size
+        pen.u32(1);                                          // ihPen
+        if (c.dib)
+            pen.u32(52).u32(40).u32(92).u32(4);              // offBmi, cbBmi, offBits, cbBits
+        else
+            pen.u32(0).u32(0).u32(0).u32(0);
+        pen.u32(0x00010200).u32(4);                          // PS_GEOMETRIC | PS_ENDCAP_FLAT, width 4
+        pen.u32(c.brush_style).u32(0xFF0000).u32(4);         // brush style, blue, HS_CROSS
+        pen.u32(0);                                          // no style entries
+        if (c.dib) {
+            pen.u32(40).s32(1).s32(1).u16(1).u16(24);        // BITMAPINFOHEADER: 1 x 1, 24 bits
+            pen.u32(0).u32(4).s32(0).s32(0).u32(0).u32(0);
+            pen.u8(0x00).u8(0xFF).u8(0x00).u8(0);            // a green pixel, padded
+        }
+        e.append(pen.v);
+        e.append(emr(37, {1}));
+        e.append(emr(27, {10, 50}));  // EMR_MOVETOEX
+        e.append(emr(54, {90, 50}));  // EMR_LINETO
+        e.append(emr_eof());
+        const auto bytes = write_metafile(read(finish_emf(e, 6)), true);
+        const auto records = records_of(bytes);
+        EXPECT_NO_THROW(read(bytes));
+        EXPECT_TRUE(with_function(records, kMetaLineTo).empty());
+        EXPECT_TRUE(with_function(records, kMetaPolyline).empty());
+        ASSERT_EQ(with_function(records, c.brush_function).size(), 1u);
+        const auto pens = with_function(records, kMetaCreatePenIndirect);
+        ASSERT_EQ(pens.size(), 1u);
+        EXPECT_EQ(pens[0].words[0], 5);  // PS_NULL: the outline is not stroked
+        const auto polygons = with_function(records, kMetaPolygon);
+        ASSERT_EQ(polygons.size(), 1u);
+        // The stroke from (10, 50) to (90, 50), 4 wide with flat ends.
+        const int k = units_per_pixel(96);
+        std::vector<std::int16_t> xs, ys;
+        for (std::size_t i = 1; i + 1 < polygons[0].words.size(); i += 2) {
+            xs.push_back(polygons[0].words[i]);
+            ys.push_back(polygons[0].words[i + 1]);
+        }
+        EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), 10 * k);
+        EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 90 * k);
+        EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), 48 * k);
+        EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 52 * k);
+    }
+}
+
+TEST(MetafileWrite, RegionRecordsBecomeBlitsOfTheirRectangles) {
+    // One region rectangle (device units, here the picture's pixels): filled with a stock brush,
+    // framed one pixel wide, inverted.
+    const std::int32_t kGrayBrush = std::int32_t(0x80000002u);
+    const std::initializer_list<std::int32_t> rgn = {32, 1, 1, 16, 10, 20, 30, 40, 10, 20, 30, 40};  // RGNDATA
+    auto with_region = [&](std::uint32_t type, std::initializer_list<std::int32_t> head) {
+        std::vector<std::int32_t> params{0, 0, 0, 0, 48};  // rclBounds, cbRgnData
+        params.insert(params.end(), head);
+        params.insert(params.end(), rgn);
+        Bytes b;
+        b.u32(type).u32(std::uint32_t(8 + 4 * params.size()));
+        for (std::int32_t p : params) b.s32(p);
+        return b.v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> record;
+        std::uint32_t rop;
+        std::size_t blits;
+        int first_height;  // pixels: the whole rectangle, or the frame's top side
+    };
+    const Case cases[] = {
+        {"EMR_FILLRGN", with_region(71, {kGrayBrush}), 0x00F00021, 1, 20},
+        {"EMR_FRAMERGN", with_region(72, {kGrayBrush, 1, 1}), 0x00F00021, 4, 1},
+        {"EMR_INVERTRGN", with_region(73, {}), 0x00550009, 1, 20},
+    };
+    const std::int16_t k = std::int16_t(units_per_pixel(96));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes e = emf_96dpi(2540, 2540);
+        e.append(c.record);
+        e.append(emr_eof());
+        const auto blits = with_function(records_of(write_metafile(read(finish_emf(e, 3)), true)), kMetaPatBlt);
+        ASSERT_EQ(blits.size(), c.blits);
+        EXPECT_EQ(std::uint32_t(std::uint16_t(blits[0].words[0]) | std::uint16_t(blits[0].words[1]) << 16), c.rop);
+        // height, width, top, left: the first blit starts at the rectangle's corner.
+        EXPECT_EQ(blits[0].words[4], 20 * k);
+        EXPECT_EQ(blits[0].words[5], 10 * k);
+        EXPECT_EQ(blits[0].words[2], c.first_height * k);
+    }
+}
+
+TEST(MetafileWrite, DashesAreMeasuredInTheWholePixelWidthOfThePen) {
+    // A pen 8 units wide at a third of a pixel per unit is shown 3 pixels wide: its user style's
+    // dash of 20 units and gap of 24 (2.5 and 3 pen widths) come to 7.5 and 9 pixels.
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(17, {8}));          // EMR_SETMAPMODE MM_ANISOTROPIC
+    e.append(emr(9, {300, 300}));    // EMR_SETWINDOWEXTEX
+    e.append(emr(11, {100, 100}));   // EMR_SETVIEWPORTEXTEX
+    Bytes pen;
+    pen.u32(95).u32(60);                     // EMR_EXTCREATEPEN, size
+    pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
+    pen.u32(0x00010207).u32(8);              // PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_USERSTYLE, width 8
+    pen.u32(0).u32(0x0000FF).u32(0);         // solid brush, red, hatch
+    pen.u32(2).u32(20).u32(24);              // dash 20, gap 24
+    e.append(pen.v);
+    e.append(emr(37, {1}));
+    e.append(emr(27, {0, 150}));   // EMR_MOVETOEX
+    e.append(emr(54, {285, 150}));  // EMR_LINETO: 95 pixels
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 9)), true));
+    const double k = units_per_pixel(96);
+    const auto lines = with_function(records, kMetaPolyline);
+    ASSERT_EQ(lines.size(), 6u);  // dashes from 0, 16.5, 33, 49.5, 66, 82.5
+    EXPECT_EQ(lines[0].words[3], std::int16_t(std::lround(7.5 * k)));
+    EXPECT_EQ(lines[1].words[1], std::int16_t(std::lround(16.5 * k)));
+}
+
+TEST(MetafileWrite, OnePixelStylesWmfLacksAreDrawnAsPieces) {
+    // A cosmetic user style counts in units of three pixels; PS_ALTERNATE sets every other
+    // pixel. The pieces are drawn with a solid pen through the pixels' centres.
+    struct Case {
+        const char* name;
+        std::uint32_t style;
+        std::size_t pieces;  // of a line 20 pixels long
+        double first_end;    // pixels
+    };
+    const Case cases[] = {
+        {"PS_USERSTYLE 2, 1", 0x7, 3, 6},  // dashes from 0, 9, 18
+        {"PS_ALTERNATE", 0x8, 10, 1},
+    };
+    const double k = units_per_pixel(96);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes e = emf_96dpi(2540, 2540);
+        Bytes pen;
+        pen.u32(95).u32(60);                     // EMR_EXTCREATEPEN, size
+        pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
+        pen.u32(c.style).u32(1);                 // a cosmetic pen
+        pen.u32(0).u32(0x0000FF).u32(0);         // solid brush, red, hatch
+        pen.u32(2).u32(2).u32(1);                // style entries
+        e.append(pen.v);
+        e.append(emr(37, {1}));
+        e.append(emr(18, {1}));       // EMR_SETBKMODE TRANSPARENT
+        e.append(emr(27, {0, 50}));   // EMR_MOVETOEX
+        e.append(emr(54, {20, 50}));  // EMR_LINETO
+        e.append(emr_eof());
+        const auto records = records_of(write_metafile(read(finish_emf(e, 7)), true));
+        const auto pens = with_function(records, kMetaCreatePenIndirect);
+        ASSERT_EQ(pens.size(), 1u);
+        EXPECT_EQ(pens[0].words[0] & 0xF, 0);  // PS_SOLID
+        const auto lines = with_function(records, kMetaPolyline);
+        ASSERT_EQ(lines.size(), c.pieces);
+        EXPECT_EQ(lines[0].words, (std::vector<std::int16_t>{2, std::int16_t(std::lround(0.5 * k)),
+                                                              std::int16_t(std::lround(50.5 * k)),
+                                                              std::int16_t(std::lround((c.first_end + 0.5) * k)),
+                                                              std::int16_t(std::lround(50.5 * k))}));
+    }
+}
+
+TEST(MetafileWrite, PenUnderUnequalScalingIsStrokedAsItsOutline) {
+    // Three pixels a unit down, one across: a pen 4 units wide draws a level line 12 pixels thick.
+    Bytes e = emf_96dpi(2540, 2540);
+    e.append(emr(17, {8}));          // EMR_SETMAPMODE MM_ANISOTROPIC
+    e.append(emr(9, {100, 100}));    // EMR_SETWINDOWEXTEX
+    e.append(emr(11, {100, 300}));   // EMR_SETVIEWPORTEXTEX
+    Bytes pen;
+    pen.u32(95).u32(52);                     // EMR_EXTCREATEPEN, size
+    pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
+    pen.u32(0x00010200).u32(4);              // PS_GEOMETRIC | PS_ENDCAP_FLAT, width 4
+    pen.u32(0).u32(0x00FF00).u32(0);         // solid brush, green, hatch
+    pen.u32(0);                              // no style entries
+    e.append(pen.v);
+    e.append(emr(37, {1}));
+    e.append(emr(27, {10, 20}));  // EMR_MOVETOEX
+    e.append(emr(54, {50, 20}));  // EMR_LINETO
+    e.append(emr_eof());
+    const auto records = records_of(write_metafile(read(finish_emf(e, 9)), true));
+    EXPECT_TRUE(with_function(records, kMetaLineTo).empty());
+    const auto brushes = with_function(records, kMetaCreateBrushIndirect);
+    ASSERT_EQ(brushes.size(), 1u);
+    EXPECT_EQ(brushes[0].words[0], 0);           // BS_SOLID
+    EXPECT_EQ(std::uint16_t(brushes[0].words[1]), 0xFF00);  // green
+    const auto polygons = with_function(records, kMetaPolygon);
+    ASSERT_EQ(polygons.size(), 1u);
+    const int k = units_per_pixel(96);
+    std::vector<std::int16_t> xs, ys;
+    for (std::size_t i = 1; i + 1 < polygons[0].words.size(); i += 2) {
+        xs.push_back(polygons[0].words[i]);
+        ys.push_back(polygons[0].words[i + 1]);
+    }
+    EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), 10 * k);
+    EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 50 * k);
+    EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), 54 * k);
+    EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 66 * k);
 }

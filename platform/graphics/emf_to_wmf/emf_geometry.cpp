@@ -45,11 +45,14 @@ std::vector<PointD> ellipse_arc(double left, double top, double right, double bo
 }
 
 std::vector<std::vector<PointD>> dash_polyline(const std::vector<PointD>& pts, const std::vector<double>& pattern,
-                                               std::size_t most) {
+                                               std::size_t most, bool steps) {
+    auto span = [steps](PointD a, PointD b) {
+        return steps ? std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) : std::hypot(b.x - a.x, b.y - a.y);
+    };
     double period = 0;
     for (double d : pattern) period += d;
     double length = 0;
-    for (std::size_t i = 1; i < pts.size(); ++i) length += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+    for (std::size_t i = 1; i < pts.size(); ++i) length += span(pts[i - 1], pts[i]);
     if (!(period > 0) || length / period * double(pattern.size()) > double(most)) return {};
 
     std::vector<std::vector<PointD>> pieces;
@@ -60,7 +63,7 @@ std::vector<std::vector<PointD>> dash_polyline(const std::vector<PointD>& pts, c
     for (std::size_t i = 1; i < pts.size(); ++i) {
         PointD a = pts[i - 1];
         const PointD b = pts[i];
-        double seg = std::hypot(b.x - a.x, b.y - a.y);
+        double seg = span(a, b);
         while (seg > left) {
             const double t = left / seg;
             a = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};

@@ -38,9 +38,10 @@ std::vector<PointD> ellipse_arc(double left, double top, double right, double bo
                                 int segments);
 
 // The dashes of a line along `pts` for a pattern of dash and gap lengths (dash first), starting
-// afresh at the first point. Empty when the pieces would be more than `most`.
+// afresh at the first point. Empty when the pieces would be more than `most`. With `steps` the
+// lengths are measured along each segment's main axis, as a one-pixel line steps.
 std::vector<std::vector<PointD>> dash_polyline(const std::vector<PointD>& pts, const std::vector<double>& pattern,
-                                               std::size_t most);
+                                               std::size_t most, bool steps = false);
 
 // The angle of a point seen from the centre of a box, in the sense of ellipse_arc.
 double angle_in_box(double left, double top, double right, double bottom, PointD p);

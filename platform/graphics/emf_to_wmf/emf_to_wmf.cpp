@@ -125,6 +125,7 @@ void Converter::record(std::uint32_t type, const Fields& f) {
         case kEmrSetStretchBltMode: case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor:
         case kEmrMoveToEx: case kEmrScaleViewportExtEx: case kEmrScaleWindowExtEx: case kEmrSaveDc:
         case kEmrRestoreDc: case kEmrSetWorldTransform: case kEmrModifyWorldTransform: case kEmrSetArcDirection:
+        case kEmrSetMiterLimit:
             return state_record(type, f);
         case kEmrSelectObject: case kEmrCreatePen: case kEmrCreateBrushIndirect: case kEmrDeleteObject:
         case kEmrCreatePalette: case kEmrExtCreateFontIndirectW: case kEmrCreateMonoBrush:
@@ -140,7 +141,8 @@ void Converter::record(std::uint32_t type, const Fields& f) {
             return text_record(type, f);
         case kEmrBitBlt: case kEmrStretchBlt: case kEmrSetDiBitsToDevice: case kEmrStretchDiBits:
             return bitmap_record(type, f);
-        case kEmrFillRgn: case kEmrPaintRgn: case kEmrGradientFill: case kEmrExtFloodFill:
+        case kEmrFillRgn: case kEmrFrameRgn: case kEmrInvertRgn: case kEmrPaintRgn: case kEmrGradientFill:
+        case kEmrExtFloodFill:
             return region_record(type, f);
         default:
             return shape_record(type, f);

@@ -11,6 +11,7 @@ namespace gfx::emf_to_wmf {
 namespace {
 
 constexpr std::uint32_t kPatCopy = 0x00F00021;
+constexpr std::uint32_t kDstInvert = 0x00550009;
 constexpr std::uint32_t kMostRegionRects = 10000;
 constexpr int kMostGradientBands = 64;
 constexpr std::uint32_t kGradientFillRectV = 1;
@@ -194,26 +195,59 @@ void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
     }
 }
 
+std::vector<RectD> Converter::region_boxes(const Fields& f, std::size_t data_at) const {
+    // RGNDATA: its 32-byte header, then the rectangles.
+    const std::uint32_t count = std::min(f.u32(data_at + 8), kMostRegionRects);
+    const Fields r(f.bytes(data_at + 32, count, 16));
+    std::vector<RectD> boxes;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const PointD a = device_to_wmf_.apply({double(r.i32(16 * i)), double(r.i32(16 * i + 4))});
+        const PointD b = device_to_wmf_.apply({double(r.i32(16 * i + 8)), double(r.i32(16 * i + 12))});
+        boxes.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
+    return boxes;
+}
+
 void Converter::region_record(std::uint32_t type, const Fields& f) {
     if (in_path_) return;
     switch (type) {
         case kEmrFillRgn:
         case kEmrPaintRgn: {
-            // RGNDATA in logical units: its header, then the rectangles.
-            const std::size_t data_at = type == kEmrFillRgn ? 32 : 28;
             WmfBrush brush = wmf_brush(dc_.brush);
             if (type == kEmrFillRgn) {
-                const std::uint32_t index = f.u32(28);
-                auto it = objects_.find(index);
-                if (it == objects_.end() || !std::holds_alternative<EmfBrush>(it->second)) return;
-                brush = wmf_brush(std::get<EmfBrush>(it->second));
+                const auto chosen = brush_at(f.u32(28));
+                if (!chosen) return;
+                brush = wmf_brush(*chosen);
             }
-            const std::uint32_t rects = std::min(f.u32(data_at + 8), kMostRegionRects);
-            const Fields r(f.bytes(data_at + 32, rects, 16));
-            for (std::uint32_t i = 0; i < rects; ++i)
-                fill_box(box_to_wmf(r.i32(16 * i), r.i32(16 * i + 4), r.i32(16 * i + 8), r.i32(16 * i + 12)), brush);
+            for (const RectD& box : region_boxes(f, type == kEmrFillRgn ? 32 : 28)) fill_box(box, brush);
             break;
         }
+        case kEmrFrameRgn: {
+            // The frame lies inside each rectangle, its sides the given logical width and height
+            // in whole pixels.
+            const auto chosen = brush_at(f.u32(28));
+            if (!chosen) return;
+            const WmfBrush brush = wmf_brush(*chosen);
+            const double unit = std::max(units_per_pixel_, 1e-9);
+            auto side = [&](double logical, double scale) {
+                return std::max(1.0, std::round(std::abs(logical * scale) / unit)) * unit;
+            };
+            const double w = side(f.i32(32), transform_.a), h = side(f.i32(36), transform_.d);
+            for (const RectD& b : region_boxes(f, 40)) {
+                const double across = std::min(w, (b.right - b.left) / 2), down = std::min(h, (b.bottom - b.top) / 2);
+                fill_box({b.left, b.top, b.right, b.top + down}, brush);
+                fill_box({b.left, b.bottom - down, b.right, b.bottom}, brush);
+                fill_box({b.left, b.top + down, b.left + across, b.bottom - down}, brush);
+                fill_box({b.right - across, b.top + down, b.right, b.bottom - down}, brush);
+            }
+            break;
+        }
+        case kEmrInvertRgn:
+            sync_clip();
+            for (const RectD& b : region_boxes(f, 28))
+                out_.record(kMetaPatBlt, {std::int32_t(kDstInvert & 0xFFFF), std::int32_t(kDstInvert >> 16),
+                                          to16(b.bottom - b.top), to16(b.right - b.left), to16(b.top), to16(b.left)});
+            break;
         case kEmrGradientFill: {
             const std::uint32_t vertices = f.u32(24), shapes = f.u32(28), mode = f.u32(32);
             const Fields v(f.bytes(36, vertices, 16));
@@ -235,7 +269,7 @@ void Converter::region_record(std::uint32_t type, const Fields& f) {
                     const EmfBrush brush = dc_.brush;
                     const EmfPen pen = dc_.pen;
                     dc_.brush = {0, color(i, 0.5, j), 0, nullptr, 0};
-                    dc_.pen = {5, 0, true, 0, {}};
+                    dc_.pen = {5, 0, true, 0, {}, {}};
                     draw_polygons({tri}, kUsesPen | kUsesBrush);
                     dc_.brush = brush;
                     dc_.pen = pen;

@@ -42,14 +42,6 @@ struct RectD {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
-struct EmfPen {
-    std::uint32_t style = 0;  // PS_* with end cap, join and PS_GEOMETRIC bits
-    double width = 0;         // logical units; 0 draws one pixel
-    bool cosmetic = true;
-    std::uint32_t color = 0;
-    std::vector<double> dashes;  // PS_USERSTYLE: dash and gap lengths, logical units
-};
-
 struct EmfBrush {
     std::uint32_t style = 0;  // BS_*
     std::uint32_t color = 0xFFFFFF;
@@ -58,6 +50,15 @@ struct EmfBrush {
     std::uint16_t usage = 0;
     bool monochrome = false;  // drawn in the text and background colours
     std::uint32_t info_bytes = 0;  // of `dib`, the BITMAPINFO with its colour table
+};
+
+struct EmfPen {
+    std::uint32_t style = 0;  // PS_* with end cap, join and PS_GEOMETRIC bits
+    double width = 0;         // logical units; 0 draws one pixel
+    bool cosmetic = true;
+    std::uint32_t color = 0;
+    std::vector<double> dashes;  // PS_USERSTYLE: dash and gap lengths, logical units
+    EmfBrush brush;  // what a geometric pen's strokes are filled with
 };
 
 struct EmfFont {
@@ -86,6 +87,7 @@ struct EmfDc {
     EmfFont font;
     std::uint32_t text_color = 0, bk_color = 0xFFFFFF;
     int bk_mode = 2, text_align = 0, fill_mode = 1, rop2 = 13, stretch_mode = 1;
+    double miter_limit = 10;
     bool arcs_clockwise = false;
     PointD position;  // current position, WMF coordinates
     Clip clip;
@@ -164,6 +166,10 @@ private:
     void draw_text(const Text& t);
     void bitmap_record(std::uint32_t type, const Fields& f);
     void region_record(std::uint32_t type, const Fields& f);
+    // The rectangles of a record's RGNDATA (device units) in WMF coordinates.
+    std::vector<RectD> region_boxes(const Fields& f, std::size_t data_at) const;
+    // The brush an object index names, the stock ones included.
+    std::optional<EmfBrush> brush_at(std::uint32_t index) const;
 
     // Coordinates.
     void update_transform();
@@ -176,6 +182,8 @@ private:
     void sync(unsigned uses);
     void sync_clip();
     void apply_clip_box(int mode, const RectD& box);
+    // Clips to the union of boxes as their bounds less the gaps between them.
+    void apply_clip_boxes(int mode, const std::vector<RectD>& boxes);
     Clip effective_clip() const;
     void use_pen(const WmfPen& pen);
     void use_brush(const WmfBrush& brush);
@@ -191,12 +199,27 @@ private:
     void move_wmf_to(PointD p);
 
     void draw_polyline(const std::vector<PointD>& pts);
-    void emit_polyline(const std::vector<PointD>& pts);
+    void emit_polyline(const std::vector<PointD>& pts, std::optional<WmfPen> pen = std::nullopt);
     void draw_polygons(const std::vector<std::vector<PointD>>& polys, unsigned uses);
     void emit_polygons(const std::vector<std::vector<PointD>>& polys);
     // The dash pattern (WMF units) the converter draws itself: a WMF pen wider than a pixel
     // draws solid whatever its style. Empty for any other pen.
     std::vector<double> wide_dashes() const;
+    // The width of a geometric pen's strokes as the picture shows them: whole pixels, in WMF units.
+    double pen_width() const;
+    // A wide pen filled with a hatch or a pattern: its strokes are drawn as filled outlines.
+    bool patterned_pen() const;
+    // Whether the converter draws the pen's strokes itself rather than with a WMF pen.
+    // A wide geometric pen under a mapping that scales x and y unequally: its strokes follow the
+    // mapping, wider one way than the other, which no WMF pen draws.
+    bool stretched_pen() const;
+    bool strokes_itself() const {
+        return patterned_pen() || stretched_pen() || !wide_dashes().empty() || !pixel_dashes().empty();
+    }
+    // The pattern (WMF units, along the main axis) of a one-pixel pen with a style WMF lacks
+    // (PS_USERSTYLE, PS_ALTERNATE), drawn as pieces of a solid pen. Empty for any other pen.
+    std::vector<double> pixel_dashes() const;
+    void fill_strokes(const std::vector<std::vector<PointD>>& pieces);
     void fill_box(const RectD& box, const WmfBrush& brush);
     // Adds to the path when one is open, else draws.
     void add_line_to(PointD p);
@@ -240,5 +263,20 @@ private:
 };
 
 std::int16_t to16(double v);
+
+struct StrokeShape {
+    double width = 0;  // WMF units
+    std::uint32_t style = 0;  // the pen's style, for its end caps and joins
+    double miter_limit = 10;
+    double unit = 1;  // WMF units per pixel, for the number of points of round caps and joins
+};
+// The area a wide pen covers along a polyline (closed when its ends meet), as polygons to be
+// filled together with the winding rule: one per segment, join and cap.
+std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& points, const StrokeShape& shape);
+
+// The upright rectangle a figure traces, if it traces one.
+std::optional<RectD> upright_box(const std::vector<PointD>& figure);
+// The parts of `bounds` that none of `boxes` covers, as at most `most` rectangles.
+std::optional<std::vector<RectD>> gaps_between(const RectD& bounds, const std::vector<RectD>& boxes, std::size_t most);
 
 }  // namespace gfx::emf_to_wmf

@@ -20,6 +20,11 @@ constexpr std::size_t kMostDashPieces = 100'000;
 constexpr std::size_t kMostPathPoints = 4'000'000;
 constexpr std::uint32_t kPatCopy = 0x00F00021;
 constexpr std::uint16_t kPsNull = 5;
+constexpr int kWinding = 2;
+constexpr int kOpaque = 2;
+// The outlines of a line's strokes: at most this many points, written this many polygons a record.
+constexpr std::size_t kMostStrokePoints = 2'000'000;
+constexpr std::size_t kMostPolygonsPerRecord = 1000;
 
 bool is16(std::uint32_t type) { return type >= kEmrPolyBezier16 && type <= kEmrPolyPolygon16; }
 
@@ -46,19 +51,69 @@ void Converter::move_wmf_to(PointD p) {
 
 void Converter::draw_polyline(const std::vector<PointD>& pts) {
     if (pts.size() < 2) return;
-    if (const auto dashes = wide_dashes(); !dashes.empty()) {
-        const auto pieces = dash_polyline(pts, dashes, kMostDashPieces);
+    if (const auto steps = pixel_dashes(); !steps.empty()) {
+        // One-pixel lines land on the pixel each point falls in, and step from pixel to pixel.
+        std::vector<PointD> snapped;
+        const double unit = std::max(units_per_pixel_, 1e-9);
+        for (const PointD& p : pts)
+            snapped.push_back({(std::floor(p.x / unit) + 0.5) * unit, (std::floor(p.y / unit) + 0.5) * unit});
+        const auto pieces = dash_polyline(snapped, steps, kMostDashPieces, true);
         if (!pieces.empty()) {
+            // The background colour fills the gaps, as for any styled pen.
+            if (dc_.bk_mode == kOpaque) emit_polyline(snapped, WmfPen{0, 0, dc_.bk_color});
             for (const auto& piece : pieces) emit_polyline(piece);
             return;
         }
     }
-    emit_polyline(pts);
+    std::vector<std::vector<PointD>> pieces;
+    if (const auto dashes = wide_dashes(); !dashes.empty()) pieces = dash_polyline(pts, dashes, kMostDashPieces);
+    if (pieces.empty()) pieces.push_back(pts);
+    if (patterned_pen() || stretched_pen()) {
+        fill_strokes(pieces);
+        return;
+    }
+    for (const auto& piece : pieces) emit_polyline(piece);
 }
 
-void Converter::emit_polyline(const std::vector<PointD>& pts) {
+void Converter::fill_strokes(const std::vector<std::vector<PointD>>& pieces) {
+    StrokeShape shape{pen_width(), dc_.pen.style, dc_.miter_limit, units_per_pixel_};
+    // A stretched pen strokes in logical units; the outline then follows the mapping.
+    std::optional<Affine> back;
+    if (stretched_pen()) back = inverse(transform_);
+    if (back) {
+        shape.width = dc_.pen.width;
+        shape.unit = units_per_pixel_ / std::max({scale_x(), scale_y(), 1e-9});
+    }
+    std::vector<std::vector<PointD>> polys;
+    std::size_t points = 0;
+    for (auto piece : pieces) {
+        if (back)
+            for (PointD& p : piece) p = back->apply(p);
+        auto outline = stroke_outline(piece, shape);
+        if (back)
+            for (auto& poly : outline)
+                for (PointD& p : poly) p = transform_.apply(p);
+        for (const auto& poly : outline) points += poly.size();
+        if (points > kMostStrokePoints) break;
+        polys.insert(polys.end(), std::make_move_iterator(outline.begin()), std::make_move_iterator(outline.end()));
+    }
+    sync_clip();
+    use_pen(WmfPen{kPsNull, 0, 0});
+    use_brush(patterned_pen() ? wmf_brush(dc_.pen.brush) : WmfBrush{0, dc_.pen.color, 0, nullptr, 0});
+    set_value(wmf_.fill_mode, kWinding, kMetaSetPolyFillMode);
+    set_value(wmf_.rop2, dc_.rop2, kMetaSetRop2);
+    set_value(wmf_.bk_mode, dc_.bk_mode, kMetaSetBkMode);
+    set_color(wmf_.bk_color, dc_.bk_color, kMetaSetBkColor);
+    for (std::size_t from = 0; from < polys.size(); from += kMostPolygonsPerRecord) {
+        const auto to = polys.begin() + std::ptrdiff_t(std::min(polys.size(), from + kMostPolygonsPerRecord));
+        emit_polygons({polys.begin() + std::ptrdiff_t(from), to});
+    }
+}
+
+void Converter::emit_polyline(const std::vector<PointD>& pts, std::optional<WmfPen> pen) {
     if (pts.size() < 2) return;
     sync(kUsesPen);
+    if (pen) use_pen(*pen);
     for (std::size_t from = 0; from + 1 < pts.size(); from += kMostPolylinePoints - 1) {
         const std::size_t n = std::min(kMostPolylinePoints, pts.size() - from);
         std::vector<std::int16_t> words{std::int16_t(n)};
@@ -71,7 +126,7 @@ void Converter::emit_polyline(const std::vector<PointD>& pts) {
 }
 
 void Converter::draw_polygons(const std::vector<std::vector<PointD>>& polys, unsigned uses) {
-    if ((uses & kUsesPen) && !wide_dashes().empty()) {
+    if ((uses & kUsesPen) && strokes_itself()) {
         if (uses & kUsesBrush) {
             sync(kUsesBrush);
             use_pen(WmfPen{kPsNull, 0, 0});
@@ -134,7 +189,7 @@ void Converter::extend_path(const std::vector<PointD>& pts) {
 void Converter::add_line_to(PointD p) {
     if (in_path_) {
         extend_path({p});
-    } else if (!wide_dashes().empty()) {
+    } else if (strokes_itself()) {
         draw_polyline({dc_.position, p});
     } else {
         sync(kUsesPen);
@@ -194,7 +249,7 @@ std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD e
 void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
     const RectD box{double(f.i32(8)), double(f.i32(12)), double(f.i32(16)), double(f.i32(20))};
     if (type == kEmrEllipse || type == kEmrRectangle || type == kEmrRoundRect) {
-        if (transform_.keeps_axes() && !in_path_ && wide_dashes().empty()) {
+        if (transform_.keeps_axes() && !in_path_ && !strokes_itself()) {
             const RectD w = box_to_wmf(box.left, box.top, box.right, box.bottom);
             sync(kUsesPen | kUsesBrush);
             if (type == kEmrRoundRect) {
@@ -221,7 +276,7 @@ void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
     }
 
     const PointD start{double(f.i32(24)), double(f.i32(28))}, end{double(f.i32(32)), double(f.i32(36))};
-    if (type != kEmrArcTo && transform_.keeps_axes() && !in_path_ && wide_dashes().empty()) {
+    if (type != kEmrArcTo && transform_.keeps_axes() && !in_path_ && !strokes_itself()) {
         const RectD w = box_to_wmf(box.left, box.top, box.right, box.bottom);
         PointD s = transform_.apply(start), e = transform_.apply(end);
         if (dc_.arcs_clockwise) std::swap(s, e);
@@ -376,6 +431,7 @@ void Converter::path_record(std::uint32_t type, const Fields&) {
                 // colour.
                 const EmfPen pen = dc_.pen;
                 dc_.pen.color = dc_.brush.color;
+                dc_.pen.brush = dc_.brush;
                 outline();
                 dc_.pen = pen;
             } else {

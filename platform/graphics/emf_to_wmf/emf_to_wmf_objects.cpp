@@ -34,9 +34,9 @@ std::optional<EmfObject> stock_object(std::uint32_t index) {
         case 3: return solid_brush(0x404040);
         case 4: return solid_brush(0x000000);
         case 5: return EmfBrush{kBsNull, 0, 0, nullptr, 0};
-        case 6: return EmfPen{0, 0, true, 0xFFFFFF, {}};
-        case 7: case 19: return EmfPen{0, 0, true, 0, {}};  // BLACK_PEN, DC_PEN
-        case 8: return EmfPen{kPsNull, 0, true, 0, {}};
+        case 6: return EmfPen{0, 0, true, 0xFFFFFF, {}, {}};
+        case 7: case 19: return EmfPen{0, 0, true, 0, {}, {}};  // BLACK_PEN, DC_PEN
+        case 8: return EmfPen{kPsNull, 0, true, 0, {}, {}};
         case 10: case 11: case 12: case 13: case 14: case 16: case 17: return EmfFont{};
         default: return std::nullopt;
     }
@@ -81,21 +81,42 @@ std::shared_ptr<const std::vector<std::uint8_t>> Converter::coloured_monochrome(
     return out;
 }
 
+std::optional<EmfBrush> Converter::brush_at(std::uint32_t index) const {
+    std::optional<EmfObject> object;
+    if (index & kStockObject)
+        object = stock_object(index & ~kStockObject);
+    else if (auto it = objects_.find(index); it != objects_.end())
+        object = it->second;
+    if (!object || !std::holds_alternative<EmfBrush>(*object)) return std::nullopt;
+    return std::get<EmfBrush>(*object);
+}
+
 void Converter::object_record(std::uint32_t type, const Fields& f) {
     switch (type) {
         case kEmrCreatePen: {
             const double width = f.i32(16);
-            objects_[f.u32(8)] = EmfPen{f.u32(12), width, width <= 0, f.u32(24) & 0xFFFFFF, {}};
+            objects_[f.u32(8)] = EmfPen{f.u32(12), width, width <= 0, f.u32(24) & 0xFFFFFF, {}, {}};
             break;
         }
         case kEmrExtCreatePen: {
             std::uint32_t style = f.u32(28);
             if (f.u32(36) == kBsNull) style = (style & ~0xFu) | kPsNull;
-            EmfPen pen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF, {}};
+            EmfPen pen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF, {}, {}};
             const std::uint32_t entries = std::min(f.u32(48), kMostDashEntries);
             if ((style & 0xF) == kPsUserStyle)
                 for (std::uint32_t i = 0; i < entries && 52 + 4 * std::size_t(i) + 4 <= f.size(); ++i)
                     pen.dashes.push_back(f.u32(52 + 4 * i));
+            pen.brush = solid_brush(pen.color);
+            const std::uint32_t brush_style = f.u32(36);
+            if (brush_style == kBsHatched) {
+                pen.brush = {kBsHatched, pen.color, f.u32(44), nullptr, 0};
+            } else if (brush_style == kBsPattern || brush_style == kBsDibPattern || brush_style == kBsDibPatternPt) {
+                // The pattern is the DIB the record carries; without one the pen draws solid.
+                try {
+                    pen.brush = {kBsDibPatternPt, pen.color, 0, packed_dib(f, 12, 20), 0, false, f.u32(16)};
+                } catch (const BadRecord&) {
+                }
+            }
             objects_[f.u32(8)] = pen;
             break;
         }
@@ -144,13 +165,37 @@ void Converter::object_record(std::uint32_t type, const Fields& f) {
     }
 }
 
+double Converter::pen_width() const {
+    const EmfPen& p = dc_.pen;
+    if (p.cosmetic || !(p.width > 0)) return 0;
+    const double pixels = p.width * std::sqrt(std::abs(transform_.determinant())) / std::max(units_per_pixel_, 1e-9);
+    return std::max(1.0, std::round(pixels)) * units_per_pixel_;
+}
+
+bool Converter::patterned_pen() const {
+    const EmfPen& p = dc_.pen;
+    if ((p.style & 0xF) == kPsNull || (p.brush.style != kBsHatched && !p.brush.dib)) return false;
+    // A pen of a pixel draws one-pixel lines in its colour, whatever its brush.
+    return pen_width() >= 2 * units_per_pixel_;
+}
+
+bool Converter::stretched_pen() const {
+    const EmfPen& p = dc_.pen;
+    if ((p.style & 0xF) == kPsNull || pen_width() < 2 * units_per_pixel_) return false;
+    // Scales within a hundredth of each other, at right angles, keep a round pen round.
+    constexpr double kTolerance = 0.01;
+    const double sx = scale_x(), sy = scale_y();
+    const double dot = transform_.a * transform_.c + transform_.b * transform_.d;
+    return std::abs(sx - sy) > kTolerance * std::max(sx, sy) || std::abs(dot) > kTolerance * sx * sy;
+}
+
 std::vector<double> Converter::wide_dashes() const {
     const EmfPen& p = dc_.pen;
     if (p.cosmetic || !(p.style & kPsGeometric)) return {};
-    const double scale = std::sqrt(std::abs(transform_.determinant()));
-    const double w = p.width * scale;
-    if (w <= units_per_pixel_) return {};
-    // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them.
+    if (p.width * std::sqrt(std::abs(transform_.determinant())) <= units_per_pixel_) return {};
+    // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them:
+    // the pen's width is whole pixels.
+    const double w = pen_width();
     std::vector<double> pattern;
     switch (p.style & 0xF) {
         case kPsDash: pattern = {3 * w, w}; break;
@@ -159,13 +204,34 @@ std::vector<double> Converter::wide_dashes() const {
         case 4: pattern = {3 * w, w, w, w, w, w}; break;
         case kPsUserStyle:
             if (p.dashes.empty() || p.dashes.size() % 2) return {};
-            for (double d : p.dashes) pattern.push_back(std::max(0.1 * w, d * scale));
+            for (double d : p.dashes) pattern.push_back(std::max(0.1, d / p.width) * w);
             break;
         default: return {};
     }
-    // Round and square caps reach half the pen's width past each piece's ends, into the gaps.
-    if ((p.style & kPsEndcapMask) != kPsEndcapFlat)
+    // Round and square caps reach half the pen's width past each piece's ends, into the gaps
+    // (the player measures the dashes of a hatched, pattern or stretched pen without them).
+    if ((p.style & kPsEndcapMask) != kPsEndcapFlat && !patterned_pen() && !stretched_pen())
         for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] += i % 2 ? w : -std::min(w, pattern[i]);
+    return pattern;
+}
+
+std::vector<double> Converter::pixel_dashes() const {
+    const EmfPen& p = dc_.pen;
+    const std::uint32_t kind = p.style & 0xF;
+    if (kind != kPsUserStyle && kind != kPsAlternate) return {};
+    if (!p.cosmetic && p.width * std::sqrt(std::abs(transform_.determinant())) > units_per_pixel_) return {};
+    if (kind == kPsAlternate) return {units_per_pixel_, units_per_pixel_};  // every other pixel
+    // A user style counts in units of three pixels; an odd list of entries repeats once more so
+    // that dashes and gaps keep taking turns.
+    constexpr double kPixelsPerStyleUnit = 3;
+    std::vector<double> pattern;
+    double period = 0;
+    for (int round = 0; round < (p.dashes.size() % 2 ? 2 : 1); ++round)
+        for (double d : p.dashes) {
+            pattern.push_back(d * kPixelsPerStyleUnit * units_per_pixel_);
+            period += d;
+        }
+    if (!(period > 0)) return {};
     return pattern;
 }
 
@@ -173,7 +239,7 @@ WmfPen Converter::wmf_pen() const {
     const EmfPen& p = dc_.pen;
     std::uint16_t style = std::uint16_t(p.style & 0xFFFF);
     const std::uint16_t kind = style & 0xF;
-    if (!wide_dashes().empty())
+    if (!wide_dashes().empty() || !pixel_dashes().empty())
         style = std::uint16_t(style & ~0xF);  // the dashes are drawn as pieces
     else if (kind == kPsUserStyle)
         style = std::uint16_t((style & ~0xF) | kPsDash);

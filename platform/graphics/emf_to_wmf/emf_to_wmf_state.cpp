@@ -13,6 +13,9 @@ constexpr int kMmAnisotropic = 8;
 // More nested SaveDC than this are counted but not kept.
 constexpr std::size_t kDeepestSave = 1024;
 constexpr std::size_t kMostExcludedBoxes = 64;
+constexpr double kLargestMiterLimit = 1000;
+// A clip region of more rectangles than this stands as its bounds.
+constexpr std::uint32_t kMostRegionBoxes = 1024;
 
 enum RegionMode { kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5 };
 
@@ -116,6 +119,13 @@ void Converter::state_record(std::uint32_t type, const Fields& f) {
         case kEmrSetTextColor: dc_.text_color = f.u32(8) & 0xFFFFFF; break;
         case kEmrSetBkColor: dc_.bk_color = f.u32(8) & 0xFFFFFF; break;
         case kEmrSetArcDirection: dc_.arcs_clockwise = f.u32(8) == 2; break;
+        case kEmrSetMiterLimit: {
+            // Some writers store the limit as a float.
+            const std::uint32_t v = f.u32(8);
+            const double limit = v < 0x10000 ? double(v) : double(f.f32(8));
+            if (limit >= 1) dc_.miter_limit = std::min(limit, kLargestMiterLimit);
+            break;
+        }
         case kEmrMoveToEx:
             dc_.position = to_wmf(f.i32(8), f.i32(12));
             if (in_path_) add_figure({{dc_.position}, false});
@@ -176,6 +186,23 @@ void Converter::apply_clip_box(int mode, const RectD& box) {
     }
 }
 
+void Converter::apply_clip_boxes(int mode, const std::vector<RectD>& boxes) {
+    if (boxes.empty()) return;
+    RectD bounds = boxes.front();
+    for (const RectD& b : boxes) bounds = unite(bounds, b);
+    if (mode == kRgnDiff) {
+        for (const RectD& b : boxes) apply_clip_box(kRgnDiff, b);
+        return;
+    }
+    const std::size_t kept = mode == kRgnCopy ? 0 : dc_.clip.excluded.size();
+    std::optional<std::vector<RectD>> gaps;
+    if ((mode == kRgnAnd || mode == kRgnCopy) && kept < kMostExcludedBoxes)
+        gaps = gaps_between(bounds, boxes, kMostExcludedBoxes - kept);
+    apply_clip_box(mode, bounds);
+    if (gaps)
+        for (const RectD& g : *gaps) apply_clip_box(kRgnDiff, g);
+}
+
 void Converter::clip_record(std::uint32_t type, const Fields& f) {
     Clip& clip = dc_.clip;
     switch (type) {
@@ -192,11 +219,20 @@ void Converter::clip_record(std::uint32_t type, const Fields& f) {
                 if (mode == kRgnCopy) clip = Clip{};
                 break;
             }
-            // RGNDATA in device units: the bounds of all its rectangles stand for it.
-            const RectD device{double(f.i32(32)), double(f.i32(36)), double(f.i32(40)), double(f.i32(44))};
-            const PointD a = device_to_wmf_.apply({device.left, device.top});
-            const PointD b = device_to_wmf_.apply({device.right, device.bottom});
-            apply_clip_box(mode, {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+            // RGNDATA in device units: its header, then its rectangles.
+            const std::uint32_t count = f.u32(24);
+            std::vector<RectD> boxes;
+            auto add_device_box = [&](std::size_t at) {
+                const PointD a = device_to_wmf_.apply({double(f.i32(at)), double(f.i32(at + 4))});
+                const PointD b = device_to_wmf_.apply({double(f.i32(at + 8)), double(f.i32(at + 12))});
+                boxes.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+            };
+            if (count <= kMostRegionBoxes && 48 + std::uint64_t(count) * 16 <= f.size()) {
+                for (std::uint32_t i = 0; i < count; ++i) add_device_box(48 + 16 * std::size_t(i));
+            } else {
+                add_device_box(32);  // the bounds of all its rectangles stand for it
+            }
+            apply_clip_boxes(mode, boxes);
             break;
         }
         case kEmrOffsetClipRgn: {
@@ -211,10 +247,21 @@ void Converter::clip_record(std::uint32_t type, const Fields& f) {
             clip = Clip{};
             break;
         case kEmrSelectClipPath: {
+            // A path of upright rectangles clips to them; any other path to its bounds.
+            std::vector<RectD> boxes;
             std::optional<RectD> bounds;
-            for (const Figure& fig : path_)
+            bool all_boxes = true;
+            for (const Figure& fig : path_) {
+                if (const auto box = upright_box(fig.points))
+                    boxes.push_back(*box);
+                else
+                    all_boxes = false;
                 for (const PointD& p : fig.points) bounds = bounds ? unite(*bounds, {p.x, p.y, p.x, p.y}) : RectD{p.x, p.y, p.x, p.y};
-            if (bounds) apply_clip_box(int(f.u32(8)), *bounds);
+            }
+            if (all_boxes && !boxes.empty() && boxes.size() <= kMostRegionBoxes)
+                apply_clip_boxes(int(f.u32(8)), boxes);
+            else if (bounds)
+                apply_clip_box(int(f.u32(8)), *bounds);
             path_.clear();
             path_points_ = 0;
             in_path_ = false;
