@@ -30,10 +30,7 @@ constexpr int kChannelTolerance = 48;
 constexpr double kLeastAgreement = 97.0;
 // Conversions known to fall short, with the reason; each must still fall short (else it leaves
 // this list).
-const std::map<std::string, std::string> kKnownShortfalls = {
-    {"libemf2svg/emf-corrupted/bad_corrupted_2014-12-02-215339.emf",
-     "text under a turning world transform is turned in the conversion where the enhanced metafile keeps it upright"},
-};
+const std::map<std::string, std::string> kKnownShortfalls = {};
 
 std::uint32_t on_white(std::uint32_t argb) {
     const std::uint32_t a = argb >> 24;

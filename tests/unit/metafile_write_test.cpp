@@ -71,14 +71,16 @@ std::vector<std::uint8_t> utf16_font(std::uint32_t handle, std::int32_t height, 
     return b.v;
 }
 
-// EMR_EXTTEXTOUTW at (x, y) with one advance per character.
-std::vector<std::uint8_t> text_out(std::int32_t x, std::int32_t y, std::u16string text, std::vector<std::int32_t> dx) {
+// EMR_EXTTEXTOUTW at (x, y) with one advance per character, in the given graphics mode
+// (1 compatible, 2 advanced).
+std::vector<std::uint8_t> text_out(std::int32_t x, std::int32_t y, std::u16string text, std::vector<std::int32_t> dx,
+                                   std::uint32_t graphics_mode = 1) {
     const std::uint32_t string_at = 76;
     const std::uint32_t dx_at = string_at + std::uint32_t((text.size() * 2 + 3) / 4 * 4);
     Bytes b;
     b.u32(84).u32(dx_at + std::uint32_t(dx.size() * 4));  // EMR_EXTTEXTOUTW, size
     b.s32(0).s32(0).s32(-1).s32(-1);                       // rclBounds
-    b.u32(1).u32(0).u32(0);                                // iGraphicsMode, exScale, eyScale
+    b.u32(graphics_mode).u32(0).u32(0);                    // iGraphicsMode, exScale, eyScale
     b.s32(x).s32(y);                                       // ptlReference
     b.u32(std::uint32_t(text.size())).u32(string_at);      // nChars, offString
     b.u32(0).s32(0).s32(0).s32(-1).s32(-1);                // fOptions, rcl
@@ -188,6 +190,24 @@ TEST(MetafileWrite, WorldTransformIsAppliedToCoordinates) {
     EXPECT_EQ(polygons[0].words[0], 4);
     EXPECT_EQ(polygons[0].words[3], 100 * k);
     EXPECT_EQ(polygons[0].words[4], 10 * k);
+}
+
+// Under a world transform turned by 90 degrees, text of the compatible graphics mode stays upright
+// and text of the advanced mode turns with the axes: the WMF font's escapement says which.
+TEST(MetafileWrite, OnlyAdvancedModeTextTurnsWithTheWorldTransform) {
+    Bytes e = emf_96dpi(2540, 2540);
+    Bytes turn;  // EMR_SETWORLDTRANSFORM (x, y) -> (100 - y, x)
+    turn.u32(35).u32(32).u32(0).u32(0x3F800000).u32(0xBF800000).u32(0).u32(0x42C80000).u32(0);
+    e.append(turn.v);
+    e.append(utf16_font(1, -12, 0, u"Arial"));
+    e.append(emr(37, {1}));
+    e.append(text_out(20, 15, u"up", {}, 1));
+    e.append(text_out(20, 40, u"turned", {}, 2));
+    e.append(emr_eof());
+    const auto fonts = with_function(records_of(write_metafile(read(finish_emf(e, 5)), true)), kMetaCreateFontIndirect);
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0].words[2], 0);                          // lfEscapement, tenths of a degree
+    EXPECT_EQ(std::abs(fonts[1].words[2]), 900);
 }
 
 TEST(MetafileWrite, ClipIsDroppedWhenTheEmfResetsIt) {

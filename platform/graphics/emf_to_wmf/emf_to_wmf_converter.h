@@ -136,6 +136,7 @@ struct Text {
     std::optional<RectD> rect;  // logical
     std::vector<std::uint8_t> text;  // in the font's code page
     std::vector<std::int32_t> advances;  // logical, one per character, or none
+    bool advanced = false;  // drawn in the advanced graphics mode: a turn of the axes turns it
 };
 
 // Where a bitmap record puts its bitmap: destination (logical) and source (bitmap pixels).
@@ -191,7 +192,8 @@ private:
     WmfPen wmf_pen() const;
     WmfBrush wmf_brush(const EmfBrush& brush) const;
     std::shared_ptr<const std::vector<std::uint8_t>> coloured_monochrome(const EmfBrush& brush) const;
-    WmfFont wmf_font() const;
+    // The selected font for text drawn in the given graphics mode.
+    WmfFont wmf_font(bool advanced) const;
     void set_value(int& held, int wanted, WmfFunction function);
     void set_color(std::uint32_t& held, std::uint32_t wanted, WmfFunction function);
     void release(std::optional<std::uint16_t>& slot);
@@ -257,6 +259,7 @@ private:
     std::map<std::uint16_t, int> slot_uses_;
 
     bool in_path_ = false;
+    bool text_advanced_ = false;  // the graphics mode of the text being written
     std::vector<Figure> path_;
     std::size_t path_points_ = 0;
     bool path_widened_ = false;

@@ -267,12 +267,13 @@ WmfBrush Converter::wmf_brush(const EmfBrush& b) const {
     }
 }
 
-WmfFont Converter::wmf_font() const {
+WmfFont Converter::wmf_font(bool advanced) const {
     const EmfFont& f = dc_.font;
     WmfFont out{};
     auto scaled = [](double v) { return std::int32_t(std::clamp(std::lround(v), -32767L, 32767L)); };
-    // Text is drawn upright whatever the axes' directions; a rotation of the axes turns it.
-    const double turn = -std::atan2(transform_.b, transform_.a) * 1800 / 3.14159265358979323846;
+    // In the compatible graphics mode text is drawn upright whatever the axes' directions; in the
+    // advanced mode a rotation of the axes turns it.
+    const double turn = advanced ? -std::atan2(transform_.b, transform_.a) * 1800 / 3.14159265358979323846 : 0;
     const double sx = scale_x(), sy = scale_y();
     put16(&out[0], scaled(f.height * sy));
     put16(&out[2], scaled(f.width * sx));
@@ -392,7 +393,7 @@ void Converter::sync(unsigned uses) {
         set_color(wmf_.bk_color, dc_.bk_color, kMetaSetBkColor);
     }
     if (uses & kUsesText) {
-        use_font(wmf_font());
+        use_font(wmf_font(text_advanced_));
         set_color(wmf_.text_color, dc_.text_color, kMetaSetTextColor);
         set_value(wmf_.text_align, dc_.text_align, kMetaSetTextAlign);
     }
