@@ -19,6 +19,7 @@
 #include "picture_files/picture_io.h"
 #include "platform/graphics/errors.h"
 #include "platform/widgets/application.h"
+#include "shown_form.h"
 
 namespace fs = std::filesystem;
 using namespace answers;
@@ -60,17 +61,12 @@ void expect_same_pixels(const gfx::TBitmap& got, const gfx::TBitmap& want) {
     EXPECT_EQ(differing, 0) << "first at " << first;
 }
 
-class ShapeCommands : public ::testing::Test {
+class ShapeCommands : public ShownForm {
 protected:
-    void SetUp() override { fresh_window(); }
-    void TearDown() override { Form1 = nullptr; }
-
     // A window as at start: initial picture, black colour dialog, all corners 0.
     void fresh_window() {
-        X1 = Y1 = X2 = Y2 = 0;
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        form->Show();
+        TearDown();
+        SetUp();
     }
 
     // Marks the corners as the user does: a press at the first, a release at the second.
@@ -83,7 +79,6 @@ protected:
     }
     const gfx::TBitmap& bitmap() { return *form->Image1->Picture().bitmap(); }
 
-    std::unique_ptr<TForm1> form;
 };
 
 std::vector<QColor> presets(const std::vector<SeenDialog>& seen) {

@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "platform/graphics/errors.h"
 #include "platform/widgets/application.h"
+#include "shown_form.h"
 
 namespace {
 
@@ -58,24 +59,15 @@ SeenBox run_and_close_box(const std::function<void()>& act) {
 
 const char* kOpenError = "Cannot open file \"/tmp/none.bmp\". No such file or directory";
 
-class HandlerErrors : public ::testing::Test {
-protected:
-    void SetUp() override {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->Show();
-    }
-    void TearDown() override { Form1 = nullptr; }
-    std::unique_ptr<TForm1> form_;
-};
+class HandlerErrors : public ShownForm {};
 
 TEST_F(HandlerErrors, ErrorFromAToolButtonShowsTheErrorBoxAndTheStepsBeforeItStay) {
-    form_->ToolButton1->OnClick = [this](TObject*) {
-        form_->Edit1->SetText("done before");
+    form->ToolButton1->OnClick = [this](TObject*) {
+        form->Edit1->SetText("done before");
         throw gfx::EditorError(kOpenError);
-        form_->Edit1->SetText("never");
+        form->Edit1->SetText("never");
     };
-    const SeenBox box = run_and_close_box([this] { form_->ToolButton1->click(); });
+    const SeenBox box = run_and_close_box([this] { form->ToolButton1->click(); });
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.title, Application->Title);
     EXPECT_EQ(box.text, QString::fromUtf8(kOpenError));
@@ -86,47 +78,47 @@ TEST_F(HandlerErrors, ErrorFromAToolButtonShowsTheErrorBoxAndTheStepsBeforeItSta
     EXPECT_EQ(box.copied, "---------------------------\n" + Application->Title +
                               "\n---------------------------\n" + QString::fromUtf8(kOpenError) +
                               "\n---------------------------\nOK   \n---------------------------\n");
-    EXPECT_EQ(form_->Edit1->Text(), "done before");
-    EXPECT_TRUE(form_->isVisible());
+    EXPECT_EQ(form->Edit1->Text(), "done before");
+    EXPECT_TRUE(form->isVisible());
 
     // The loop goes on: the next command runs as usual.
     bool ran = false;
-    form_->ToolButton2->OnClick = [&](TObject*) { ran = true; };
-    form_->ToolButton2->click();
+    form->ToolButton2->OnClick = [&](TObject*) { ran = true; };
+    form->ToolButton2->click();
     EXPECT_TRUE(ran);
 }
 
 TEST_F(HandlerErrors, ErrorFromAMenuItemShowsTheErrorBox) {
-    form_->N5->OnClick = [](TObject*) { throw gfx::EditorError(gfx::kCanOnlyModifyBitmap); };
-    const SeenBox box = run_and_close_box([this] { form_->N5->Action()->trigger(); });
+    form->N5->OnClick = [](TObject*) { throw gfx::EditorError(gfx::kCanOnlyModifyBitmap); };
+    const SeenBox box = run_and_close_box([this] { form->N5->Action()->trigger(); });
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, gfx::kCanOnlyModifyBitmap);
 }
 
 TEST_F(HandlerErrors, ErrorFromAMouseHandlerDoesNotCrossQtsEventDispatch) {
-    form_->Image1->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) {
+    form->Image1->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) {
         throw gfx::EditorError(gfx::kStreamReadError);
     };
     const SeenBox box = run_and_close_box([this] {
-        const QPointF at = form_->Image1->mapTo(form_.get(), QPointF(5, 5));
-        QMouseEvent press(QEvent::MouseButtonPress, at, at, form_->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        const QPointF at = form->Image1->mapTo(form.get(), QPointF(5, 5));
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, form->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
-        QCoreApplication::sendEvent(form_->windowHandle(), &press);
+        QCoreApplication::sendEvent(form->windowHandle(), &press);
     });
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, gfx::kStreamReadError);
 }
 
 TEST_F(HandlerErrors, TextFormattingCharactersAreShownAsWritten) {
-    form_->ToolButton3->OnClick = [](TObject*) { throw gfx::EditorError("Cannot open file \"<b>a&b</b>.bmp\"."); };
-    const SeenBox box = run_and_close_box([this] { form_->ToolButton3->click(); });
+    form->ToolButton3->OnClick = [](TObject*) { throw gfx::EditorError("Cannot open file \"<b>a&b</b>.bmp\"."); };
+    const SeenBox box = run_and_close_box([this] { form->ToolButton3->click(); });
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, "Cannot open file \"<b>a&b</b>.bmp\".");
 }
 
 TEST_F(HandlerErrors, RunningOutOfMemoryIsReportedToo) {
-    form_->ToolButton4->OnClick = [](TObject*) { throw std::bad_alloc(); };
-    const SeenBox box = run_and_close_box([this] { form_->ToolButton4->click(); });
+    form->ToolButton4->OnClick = [](TObject*) { throw std::bad_alloc(); };
+    const SeenBox box = run_and_close_box([this] { form->ToolButton4->click(); });
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, "Out of memory");
 }

@@ -28,18 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Window : public ::testing::Test {
+class Window : public ShownForm {
 protected:
-    void SetUp() override {
-        form_ = std::make_unique<TForm1>();
-        Form1 = form_.get();
-        form_->Show();
-    }
-    void TearDown() override { Form1 = nullptr; }
-
-    QMenuBar* menu_bar() const { return form_->findChild<QMenuBar*>(); }
-
-    std::unique_ptr<TForm1> form_;
+    QMenuBar* menu_bar() const { return form->findChild<QMenuBar*>(); }
 };
 
 QStringList texts_of(const QList<QAction*>& actions) {
@@ -61,19 +52,19 @@ TEST(WindowAtStart, BoxesShowOneOneHundredHundredWhileCornersAreZero) {
 }
 
 TEST_F(Window, FrameHasTheCaptionPlaceAndAFixedSizeOf530By412UnderTheMenuBar) {
-    EXPECT_EQ(form_->windowTitle(), "Графический редактор");
-    EXPECT_EQ(form_->pos(), QPoint(340, 175));
+    EXPECT_EQ(form->windowTitle(), "Графический редактор");
+    EXPECT_EQ(form->pos(), QPoint(340, 175));
     const int menu_height = menu_bar()->height();
     ASSERT_GT(menu_height, 0);
     EXPECT_EQ(menu_bar()->geometry(), QRect(0, 0, 530, menu_height));
-    EXPECT_EQ(form_->ClientArea()->geometry(), QRect(0, menu_height, 530, 412));
-    EXPECT_EQ(form_->size(), QSize(530, menu_height + 412));
+    EXPECT_EQ(form->ClientArea()->geometry(), QRect(0, menu_height, 530, 412));
+    EXPECT_EQ(form->size(), QSize(530, menu_height + 412));
     // Not sizable by dragging: the only sizes a drag may reach lie a screen's width away.
-    EXPECT_EQ(form_->minimumSize(), form_->size());
-    EXPECT_EQ(form_->windowHandle()->baseSize(), form_->size());
-    EXPECT_GE(form_->windowHandle()->sizeIncrement().width(), 16384);
-    EXPECT_GE(form_->windowHandle()->sizeIncrement().height(), 16384);
-    const Qt::WindowFlags flags = form_->windowFlags();
+    EXPECT_EQ(form->minimumSize(), form->size());
+    EXPECT_EQ(form->windowHandle()->baseSize(), form->size());
+    EXPECT_GE(form->windowHandle()->sizeIncrement().width(), 16384);
+    EXPECT_GE(form->windowHandle()->sizeIncrement().height(), 16384);
+    const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -84,19 +75,19 @@ TEST_F(Window, EveryControlSitsAtItsPlaceInTheClientArea) {
         QWidget* control;
         QRect geometry;
     };
-    for (const Placed& p : {Placed{form_->ToolBar1, {0, 0, 530, 29}}, Placed{form_->Image1, {8, 40, 361, 361}},
-                            Placed{form_->Label1, {392, 112, 13, 13}}, Placed{form_->Label2, {392, 144, 13, 13}},
-                            Placed{form_->Label3, {392, 200, 13, 13}}, Placed{form_->Label4, {392, 232, 13, 13}},
-                            Placed{form_->Edit1, {416, 112, 97, 21}}, Placed{form_->Edit2, {416, 136, 97, 21}},
-                            Placed{form_->Edit3, {416, 200, 97, 21}}, Placed{form_->Edit4, {416, 224, 97, 21}}}) {
-        EXPECT_EQ(p.control->parentWidget(), form_->ClientArea()) << p.control->metaObject()->className();
+    for (const Placed& p : {Placed{form->ToolBar1, {0, 0, 530, 29}}, Placed{form->Image1, {8, 40, 361, 361}},
+                            Placed{form->Label1, {392, 112, 13, 13}}, Placed{form->Label2, {392, 144, 13, 13}},
+                            Placed{form->Label3, {392, 200, 13, 13}}, Placed{form->Label4, {392, 232, 13, 13}},
+                            Placed{form->Edit1, {416, 112, 97, 21}}, Placed{form->Edit2, {416, 136, 97, 21}},
+                            Placed{form->Edit3, {416, 200, 97, 21}}, Placed{form->Edit4, {416, 224, 97, 21}}}) {
+        EXPECT_EQ(p.control->parentWidget(), form->ClientArea()) << p.control->metaObject()->className();
         EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->metaObject()->className();
         EXPECT_TRUE(p.control->isVisible());
     }
-    EXPECT_EQ(form_->Label1->Caption(), "X1");
-    EXPECT_EQ(form_->Label2->Caption(), "Y1");
-    EXPECT_EQ(form_->Label3->Caption(), "X2");
-    EXPECT_EQ(form_->Label4->Caption(), "Y2");
+    EXPECT_EQ(form->Label1->Caption(), "X1");
+    EXPECT_EQ(form->Label2->Caption(), "Y1");
+    EXPECT_EQ(form->Label3->Caption(), "X2");
+    EXPECT_EQ(form->Label4->Caption(), "Y2");
 }
 
 TEST_F(Window, ToolButtonsStandAtTheirLeftEdgesWithTheirImages) {
@@ -105,9 +96,9 @@ TEST_F(Window, ToolButtonsStandAtTheirLeftEdgesWithTheirImages) {
         int left;
         int image;
     };
-    for (const Button& b : {Button{form_->ToolButton5, 0, 4}, Button{form_->ToolButton6, 23, 5},
-                            Button{form_->ToolButton1, 54, 0}, Button{form_->ToolButton2, 77, 1},
-                            Button{form_->ToolButton3, 100, 2}, Button{form_->ToolButton4, 123, 3}}) {
+    for (const Button& b : {Button{form->ToolButton5, 0, 4}, Button{form->ToolButton6, 23, 5},
+                            Button{form->ToolButton1, 54, 0}, Button{form->ToolButton2, 77, 1},
+                            Button{form->ToolButton3, 100, 2}, Button{form->ToolButton4, 123, 3}}) {
         SCOPED_TRACE(b.left);
         EXPECT_EQ(b.button->geometry(), QRect(b.left, 2, 23, 22));
         EXPECT_EQ(b.button->ImageIndex, b.image);
@@ -118,16 +109,16 @@ TEST_F(Window, ToolButtonsStandAtTheirLeftEdgesWithTheirImages) {
         EXPECT_FALSE(b.button->autoRaise());  // raised, not flat
         EXPECT_EQ(b.button->focusPolicy(), Qt::NoFocus);
     }
-    EXPECT_EQ(form_->ToolButton7->Style, tbsSeparator);
-    EXPECT_EQ(form_->ToolButton7->geometry(), QRect(46, 2, 8, 22));
-    EXPECT_EQ(form_->ToolButton1->Hint, "Линия");
-    EXPECT_EQ(form_->ToolButton4->Hint, "Ластик");
+    EXPECT_EQ(form->ToolButton7->Style, tbsSeparator);
+    EXPECT_EQ(form->ToolButton7->geometry(), QRect(46, 2, 8, 22));
+    EXPECT_EQ(form->ToolButton1->Hint, "Линия");
+    EXPECT_EQ(form->ToolButton4->Hint, "Ластик");
 }
 
 TEST_F(Window, NoToolTipIsEverShown) {
-    EXPECT_FALSE(form_->ShowHint);
-    for (TToolButton* button : {form_->ToolButton1, form_->ToolButton2, form_->ToolButton3, form_->ToolButton4,
-                                form_->ToolButton5, form_->ToolButton6}) {
+    EXPECT_FALSE(form->ShowHint);
+    for (TToolButton* button : {form->ToolButton1, form->ToolButton2, form->ToolButton3, form->ToolButton4,
+                                form->ToolButton5, form->ToolButton6}) {
         EXPECT_TRUE(button->toolTip().isEmpty());
         const QPoint middle = button->rect().center();
         QHelpEvent event(QEvent::ToolTip, middle, button->mapToGlobal(middle));
@@ -135,17 +126,17 @@ TEST_F(Window, NoToolTipIsEverShown) {
         EXPECT_FALSE(QToolTip::isVisible());
     }
     // Even a control given a tip by mistake stays silent in this window.
-    form_->Edit1->setToolTip("tip");
-    QHelpEvent event(QEvent::ToolTip, {5, 5}, form_->Edit1->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(form_->Edit1, &event);
+    form->Edit1->setToolTip("tip");
+    QHelpEvent event(QEvent::ToolTip, {5, 5}, form->Edit1->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(form->Edit1, &event);
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(Window, ImageListHoldsSixTransparentImagesOfWhatTheButtonsDo) {
-    ASSERT_EQ(form_->ImageList1->Count(), 6);
+    ASSERT_EQ(form->ImageList1->Count(), 6);
     std::vector<QImage> images;
     for (int i = 0; i < 6; ++i) {
-        const QImage image = form_->ImageList1->Image(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage image = form->ImageList1->Image(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(16, 16)) << i;
         EXPECT_TRUE(image.hasAlphaChannel()) << i;
         EXPECT_EQ(qAlpha(image.pixel(0, 15)) + qAlpha(image.pixel(15, 15)) + qAlpha(image.pixel(0, 0)), 0) << i;
@@ -176,15 +167,15 @@ TEST_F(Window, MenusCarryTheirCaptionsWithoutMnemonicsOrShortcuts) {
     const QList<QAction*> top = menu_bar()->actions();
     EXPECT_EQ(texts_of(top), (QStringList{"Файл", "Графические примитивы"}));
     ASSERT_EQ(top.size(), 2);
-    EXPECT_EQ(texts_of(form_->N1->SubMenu()->actions()), (QStringList{"Открыть", "Сохранить", "___________", "Выход"}));
-    EXPECT_EQ(texts_of(form_->N2->SubMenu()->actions()),
+    EXPECT_EQ(texts_of(form->N1->SubMenu()->actions()), (QStringList{"Открыть", "Сохранить", "___________", "Выход"}));
+    EXPECT_EQ(texts_of(form->N2->SubMenu()->actions()),
               (QStringList{"Линия", "Закрашенный прямоугольник", "Закрашенная окружность", "Очистить"}));
-    for (TMenuItem* item : {form_->N1, form_->N2, form_->N3, form_->N4, form_->N5, form_->N6, form_->N7, form_->N8,
-                            form_->N9, form_->N10}) {
+    for (TMenuItem* item : {form->N1, form->N2, form->N3, form->N4, form->N5, form->N6, form->N7, form->N8,
+                            form->N9, form->N10}) {
         EXPECT_TRUE(item->Action()->shortcut().isEmpty()) << item->Caption().toStdString();
         EXPECT_FALSE(item->Action()->text().contains('&')) << item->Caption().toStdString();
     }
-    EXPECT_EQ(form_->N9->Caption(), QString(11, '_'));
+    EXPECT_EQ(form->N9->Caption(), QString(11, '_'));
 }
 
 TEST(MenuCaption, AnAmpersandShowsAsItselfNotAsAMnemonic) {
@@ -195,11 +186,11 @@ TEST(MenuCaption, AnAmpersandShowsAsItselfNotAsAMnemonic) {
 }
 
 TEST_F(Window, TheUnderscoreItemDoesNothing) {
-    const QImage before = form_->grab().toImage();
-    form_->N9->Action()->trigger();
-    EXPECT_TRUE(form_->isVisible());
+    const QImage before = form->grab().toImage();
+    form->N9->Action()->trigger();
+    EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(form_->grab().toImage(), before);
+    EXPECT_EQ(form->grab().toImage(), before);
 }
 
 // Each menu item and tool button as the user clicks it, told apart by what it leaves behind, so
@@ -292,12 +283,12 @@ TEST_F(CommandBindings, EveryMenuItemAndToolButtonRunsItsOwnCommand) {
 }
 
 TEST_F(Window, DrawingAreaStartsWithTheWhite361By361Picture) {
-    const gfx::TPicture& picture = form_->Image1->Picture();
+    const gfx::TPicture& picture = form->Image1->Picture();
     ASSERT_TRUE(picture.is_bitmap());
     EXPECT_EQ(picture.bitmap()->width(), 361);
     EXPECT_EQ(picture.bitmap()->height(), 361);
     EXPECT_EQ(picture.bitmap()->bits_per_pixel(), 8);
-    const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(361, 361));
     for (int y = 0; y < 361; ++y)
         for (int x = 0; x < 361; ++x) ASSERT_EQ(shown.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
@@ -306,9 +297,9 @@ TEST_F(Window, DrawingAreaStartsWithTheWhite361By361Picture) {
 TEST_F(Window, SmallerPictureShowsAtTheTopLeftOnTheWindowBackground) {
     gfx::TBitmap red(10, 5, 24);
     red.fill(0xFF0000);
-    form_->Image1->SetPicture(gfx::TPicture(std::move(red)));
-    const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb background = form_->palette().color(QPalette::Window).rgb();
+    form->Image1->SetPicture(gfx::TPicture(std::move(red)));
+    const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = form->palette().color(QPalette::Window).rgb();
     EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(9, 4), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(10, 4), background);
@@ -324,8 +315,8 @@ TEST_F(Window, BitmapsOfEveryDepthShowTheirOwnColours) {
         bitmap.set_pixel(1, 0, red);
         bitmap.set_pixel(2, 1, blue);
         const gfx::TColor shown_red = bitmap.color_of(red), shown_blue = bitmap.color_of(blue);
-        form_->Image1->SetPicture(gfx::TPicture(std::move(bitmap)));
-        const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        form->Image1->SetPicture(gfx::TPicture(std::move(bitmap)));
+        const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 255, 255)) << bits;
         EXPECT_EQ(shown.pixel(1, 0), qRgb(shown_red.r, shown_red.g, shown_red.b)) << bits;
         EXPECT_EQ(shown.pixel(2, 1), qRgb(shown_blue.r, shown_blue.g, shown_blue.b)) << bits;
@@ -337,52 +328,52 @@ TEST_F(Window, IconShowsOverTheWindowBackgroundWhereItIsTransparent) {
     icon.shown = gfx::RgbaImage(2, 1);
     icon.shown.at(0, 0) = 0xFF00FF00;  // opaque green
     icon.shown.at(1, 0) = 0x00FF0000;  // fully transparent
-    form_->Image1->SetPicture(gfx::TPicture(std::move(icon)));
-    const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb background = form_->palette().color(QPalette::Window).rgb();
+    form->Image1->SetPicture(gfx::TPicture(std::move(icon)));
+    const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = form->palette().color(QPalette::Window).rgb();
     EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 255, 0));
     EXPECT_EQ(shown.pixel(1, 0), background);
     EXPECT_EQ(shown.pixel(2, 0), background);
 }
 
 TEST_F(Window, ChangedPixelsShowAfterTheirRectangleIsInvalidated) {
-    gfx::TBitmap& bitmap = form_->Image1->Picture().bitmap_to_modify();
+    gfx::TBitmap& bitmap = form->Image1->Picture().bitmap_to_modify();
     bitmap.set_pixel(100, 200, 249);  // red in the initial colour table
-    form_->Image1->InvalidateRect({100, 200, 101, 201});
-    const QImage shown = form_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    form->Image1->InvalidateRect({100, 200, 101, 201});
+    const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.pixel(100, 200), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(101, 200), qRgb(255, 255, 255));
 }
 
 TEST_F(Window, BackgroundIsButtonFaceAndFontIsSmallSansSerif) {
-    EXPECT_EQ(form_->palette().color(QPalette::Window), form_->palette().color(QPalette::Button));
-    EXPECT_EQ(form_->font().pixelSize(), 11);
-    EXPECT_EQ(form_->Edit1->font().pixelSize(), 11);
-    EXPECT_EQ(form_->font().families().value(0), "MS Sans Serif");
+    EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(form->Edit1->font().pixelSize(), 11);
+    EXPECT_EQ(form->font().families().value(0), "MS Sans Serif");
 }
 
 TEST_F(Window, TabGoesThroughTheFourBoxesInOrder) {
     std::vector<QWidget*> order;
-    QWidget* w = form_->Edit1;
+    QWidget* w = form->Edit1;
     do {
         if (w->focusPolicy() & Qt::TabFocus && w->isVisible()) order.push_back(w);
         w = w->nextInFocusChain();
-    } while (w != form_->Edit1);
-    EXPECT_EQ(order, (std::vector<QWidget*>{form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4}));
+    } while (w != form->Edit1);
+    EXPECT_EQ(order, (std::vector<QWidget*>{form->Edit1, form->Edit2, form->Edit3, form->Edit4}));
 }
 
 TEST_F(Window, MaximisingWidensOnlyTheToolBar) {
-    form_->SetMaximized(true);
+    form->SetMaximized(true);
     QCoreApplication::processEvents();
-    ASSERT_GT(form_->width(), 530);
-    EXPECT_EQ(form_->ToolBar1->geometry(), QRect(0, 0, form_->ClientArea()->width(), 29));
-    EXPECT_EQ(form_->Image1->geometry(), QRect(8, 40, 361, 361));
-    EXPECT_EQ(form_->Edit4->geometry(), QRect(416, 224, 97, 21));
-    EXPECT_EQ(form_->Label2->geometry(), QRect(392, 144, 13, 13));
-    form_->SetMaximized(false);
+    ASSERT_GT(form->width(), 530);
+    EXPECT_EQ(form->ToolBar1->geometry(), QRect(0, 0, form->ClientArea()->width(), 29));
+    EXPECT_EQ(form->Image1->geometry(), QRect(8, 40, 361, 361));
+    EXPECT_EQ(form->Edit4->geometry(), QRect(416, 224, 97, 21));
+    EXPECT_EQ(form->Label2->geometry(), QRect(392, 144, 13, 13));
+    form->SetMaximized(false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form_->ClientArea()->size(), QSize(530, 412));
-    EXPECT_EQ(form_->ToolBar1->width(), 530);
+    EXPECT_EQ(form->ClientArea()->size(), QSize(530, 412));
+    EXPECT_EQ(form->ToolBar1->width(), 530);
 }
 
 }  // namespace
