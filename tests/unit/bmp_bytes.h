@@ -6,25 +6,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "test_bytes.h"
+
 namespace bmp_bytes {
 
-struct Bytes {
-    std::vector<std::uint8_t> v;
-    Bytes& u8(std::uint32_t x) {
-        v.push_back(std::uint8_t(x));
-        return *this;
-    }
-    Bytes& u16(std::uint32_t x) { return u8(x).u8(x >> 8); }
-    Bytes& u32(std::uint32_t x) { return u16(x).u16(x >> 16); }
-    Bytes& raw(std::initializer_list<int> bytes) {
-        for (int b : bytes) u8(std::uint32_t(b));
-        return *this;
-    }
-    Bytes& append(const std::vector<std::uint8_t>& bytes) {
-        v.insert(v.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-};
+using test_bytes::Bytes;
 
 // Field offsets in a file with a 14-byte file header and a Windows info header.
 inline constexpr std::size_t kOffBits = 10;

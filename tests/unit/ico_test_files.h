@@ -8,15 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "test_bytes.h"
+
 namespace ico_test {
 
-struct Bytes {
-    std::vector<std::uint8_t> v;
-    Bytes& u8(std::uint8_t x) { v.push_back(x); return *this; }
-    Bytes& u16(std::uint16_t x) { u8(std::uint8_t(x)); return u8(std::uint8_t(x >> 8)); }
-    Bytes& u32(std::uint32_t x) { u16(std::uint16_t(x)); return u16(std::uint16_t(x >> 16)); }
-    Bytes& append(const std::vector<std::uint8_t>& b) { v.insert(v.end(), b.begin(), b.end()); return *this; }
-};
+using test_bytes::Bytes;
 
 // One image of an icon file: its directory fields and its bytes.
 struct Image {

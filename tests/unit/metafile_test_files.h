@@ -6,23 +6,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "test_bytes.h"
+
 namespace metafile_test {
 
-struct Bytes {
-    std::vector<std::uint8_t> v;
-    Bytes& u8(std::uint8_t x) { v.push_back(x); return *this; }
-    Bytes& u16(std::uint16_t x) { u8(std::uint8_t(x)); return u8(std::uint8_t(x >> 8)); }
-    Bytes& u32(std::uint32_t x) { u16(std::uint16_t(x)); return u16(std::uint16_t(x >> 16)); }
-    Bytes& s32(std::int32_t x) { return u32(std::uint32_t(x)); }
-    Bytes& append(const std::vector<std::uint8_t>& b) { v.insert(v.end(), b.begin(), b.end()); return *this; }
-    void set32(std::size_t at, std::uint32_t x) {
-        for (int i = 0; i < 4; ++i) v[at + i] = std::uint8_t(x >> (8 * i));
-    }
-    void set16(std::size_t at, std::uint16_t x) {
-        v[at] = std::uint8_t(x);
-        v[at + 1] = std::uint8_t(x >> 8);
-    }
-};
+using test_bytes::Bytes;
 
 // An 88-byte EMR_HEADER (the first header version) with the given frame in 0.01 mm. nBytes and
 // nRecords are left 0 for finish_emf.
