@@ -59,17 +59,23 @@ def main():
         env.pop("QT_QPA_PLATFORM", None)
         editor = [os.path.join(build, "grapheditor")]
         empty = [os.path.join(build, "bench", "empty_window")]
-        time_to_window(editor, env)  # warm the file cache for both
-        time_to_window(empty, env)
-        editor_times, empty_times = [], []
+        one_menu = empty + ["--menu"]
+        commands = [editor, empty, one_menu]
+        for command in commands:  # warm the file cache
+            time_to_window(command, env)
+        times = [[], [], []]
         for _ in range(runs):
-            editor_times.append(time_to_window(editor, env))
-            empty_times.append(time_to_window(empty, env))
-        ratios = [a / b for a, b in zip(editor_times, empty_times)]
+            for command, seen in zip(commands, times):
+                seen.append(time_to_window(command, env))
+        editor_times, empty_times, menu_times = times
         print(f"load average {os.getloadavg()[0]:.2f}, {runs} runs each, alternating")
-        print(f"editor window shown:       median {statistics.median(editor_times) * 1000:7.1f} ms")
-        print(f"empty QMainWindow shown:   median {statistics.median(empty_times) * 1000:7.1f} ms")
-        print(f"ratio editor / empty:      median {statistics.median(ratios):.2f}   (limit 1.30)")
+        print(f"editor window shown:         median {statistics.median(editor_times) * 1000:7.1f} ms")
+        print(f"empty QMainWindow shown:     median {statistics.median(empty_times) * 1000:7.1f} ms")
+        print(f"QMainWindow with one menu:   median {statistics.median(menu_times) * 1000:7.1f} ms")
+        ratio = statistics.median(a / b for a, b in zip(editor_times, empty_times))
+        print(f"ratio editor / empty:        median {ratio:.2f}   (limit 1.30)")
+        ratio = statistics.median(a / b for a, b in zip(editor_times, menu_times))
+        print(f"ratio editor / one menu:     median {ratio:.2f}")
     finally:
         for process in (manager, server):
             process.kill()
