@@ -10,6 +10,7 @@
 
 #include "picture_files/picture_io.h"
 #include "picture_files/replace_file.h"
+#include "tools/address_sanitizer.h"
 #include "tools/pictool_commands.h"
 #include "tools/pictool_report.h"
 #include "tools/png_write.h"
@@ -23,14 +24,6 @@ namespace {
 constexpr rlim_t kAddressSpaceBytes = rlim_t(2) << 30;
 constexpr rlim_t kProcessorSeconds = 30;
 constexpr char kTooLong[] = "Picture takes too long to show\n";
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
 
 void stop_taking_too_long(int) {
     (void)!::write(STDERR_FILENO, kTooLong, sizeof kTooLong - 1);
@@ -49,7 +42,7 @@ void limit_resources() {
     ::signal(SIGXCPU, stop_taking_too_long);
     limit(RLIMIT_CPU, kProcessorSeconds);
     // AddressSanitizer reserves far more address space than it uses.
-    if (!kSanitized) limit(RLIMIT_AS, kAddressSpaceBytes);
+    if (!kAddressSanitized) limit(RLIMIT_AS, kAddressSpaceBytes);
 }
 
 std::optional<int> parse_size(const char* text) {

@@ -16,6 +16,7 @@
 #include "picture_files/picture_io.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/drawing/show_picture.h"
+#include "tools/address_sanitizer.h"
 
 namespace fs = std::filesystem;
 
@@ -128,21 +129,13 @@ std::vector<std::uint8_t> wmf_of_a_million_lines() {
     return f;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The memory a picture may take: the editor's budget for one picture.
 constexpr rlim_t kPictureBudget = rlim_t(1) << 30;
 
 // Metafiles whose clip geometry grows without bound open and are shown whole in a process that
 // may not take more than the budget (a failed allocation inside Qt would crash it).
 TEST(HostileFiles, GrowingClipsStayWithinTheMemoryBudget) {
-    if (kSanitized) GTEST_SKIP() << "AddressSanitizer reserves more address space than the budget";
+    if (kAddressSanitized) GTEST_SKIP() << "AddressSanitizer reserves more address space than the budget";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
