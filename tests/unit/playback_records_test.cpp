@@ -151,6 +151,39 @@ TEST(Playback, ClipRectangleKeepsFiguresInside) {
     EXPECT_TRUE(transparent(shown.at(80, 80)));
 }
 
+TEST(Playback, RegionRecordsTakeAStockBrushByItsFlaggedNumber) {
+    constexpr std::uint32_t EMR_FILLRGN = 71, EMR_FRAMERGN = 72, kBlackBrush = 0x80000004;
+    // One region rectangle (10, 10)-(30, 30) in device units, here the picture's pixels.
+    const std::initializer_list<std::uint32_t> rgn = {32, 1, 1, 16, 10, 10, 30, 30, 10, 10, 30, 30};
+    auto region_record = [&](std::uint32_t type, std::initializer_list<std::uint32_t> head) {
+        std::vector<std::uint32_t> fields{0, 0, 99, 99, 48};  // rclBounds, cbRgnData
+        fields.insert(fields.end(), head);
+        fields.insert(fields.end(), rgn);
+        Bytes r;
+        put32(r, type);
+        put32(r, std::uint32_t(8 + 4 * fields.size()));
+        for (std::uint32_t f : fields) put32(r, f);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        Bytes record;
+        bool inside_inked;
+    };
+    const Case cases[] = {
+        {"EMR_FILLRGN", region_record(EMR_FILLRGN, {kBlackBrush}), true},
+        {"EMR_FRAMERGN", region_record(EMR_FRAMERGN, {kBlackBrush, 1, 1}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(emf({c.record}));
+        EXPECT_EQ(shown.at(10, 20), 0xFF000000u);
+        EXPECT_EQ(shown.at(29, 20), 0xFF000000u);
+        EXPECT_EQ(transparent(shown.at(20, 20)), !c.inside_inked);
+        EXPECT_TRUE(transparent(shown.at(30, 20)));
+    }
+}
+
 TEST(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
     // A tenth-scale world transform puts the corners at 10.4 and 19.6 (left square) and 40.6 and
     // 49.4 (right square): each edge moves to the nearest whole pixel before the fill.
