@@ -245,6 +245,63 @@ TEST(Playback, OddWidthStrokeLiesHalfAPixelAcrossEachSegmentAlongItsMinorAxis) {
     EXPECT_EQ(red_run(shown, 15, true), std::make_pair(21, 23));
 }
 
+// The red runs of row y, left to right, at most `most` of them.
+std::vector<std::pair<int, int>> red_runs(const gfx::RgbaImage& shown, int y, std::size_t most) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < shown.width && runs.size() <= most; ++x) {
+        if (!red(shown.at(x, y))) continue;
+        if (runs.empty() || runs.back().second != x - 1) runs.push_back({x, x});
+        else runs.back().second = x;
+    }
+    if (runs.size() > most) runs.resize(most);
+    return runs;
+}
+
+TEST(Playback, DashesOfAWidePenAlongAFlatLineCoverWholePixelsFromItsStart) {
+    // A line from (10, 20) to (190, 20): dashes 3 pen widths long and gaps 1 (user style: 4 on,
+    // 2 off, 8 on, 2 off), caps included. A pen of odd width lies half a pixel below the line and
+    // its square caps end on whole pixels; a round tip of even width is a disc centred on its point.
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometric = 0x10000, kSquare = 0x100, kFlat = 0x200,
+                            PS_DASH = 1, PS_USERSTYLE = 7;
+    using Runs = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        Bytes pen;
+        int top, bottom;  // the rows the line covers
+        Runs middle, edge;  // the first dashes along row 20, and along the top and bottom rows
+    };
+    auto pen = [&](std::uint32_t style, std::uint32_t width, std::initializer_list<std::uint32_t> entries) {
+        std::vector<std::uint32_t> fields{1, 0, 0, 0, 0, kGeometric | style, width, 0, kRedBrush, 0,
+                                          std::uint32_t(entries.size())};
+        fields.insert(fields.end(), entries);
+        Bytes r;
+        put32(r, EMR_EXTCREATEPEN);
+        put32(r, std::uint32_t(8 + 4 * fields.size()));
+        for (std::uint32_t f : fields) put32(r, f);
+        return r;
+    };
+    const Case cases[] = {
+        {"flat, width 4", pen(kFlat | PS_DASH, 4, {}), 18, 21,
+         {{10, 21}, {26, 37}, {42, 53}, {58, 69}}, {{10, 21}, {26, 37}, {42, 53}, {58, 69}}},
+        {"round, width 4", pen(PS_DASH, 4, {}), 18, 21,
+         {{8, 19}, {24, 35}, {40, 51}, {56, 67}}, {{9, 18}, {25, 34}, {41, 50}, {57, 66}}},
+        {"square, width 5", pen(kSquare | PS_DASH, 5, {}), 18, 22,
+         {{8, 21}, {28, 41}, {48, 61}, {68, 81}}, {{8, 21}, {28, 41}, {48, 61}, {68, 81}}},
+        {"user style, flat, width 3", pen(kFlat | PS_USERSTYLE, 3, {4, 2, 8, 2}), 19, 21,
+         {{10, 13}, {16, 23}, {26, 29}, {32, 39}}, {{10, 13}, {16, 23}, {26, 29}, {32, 39}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(
+            emf({c.pen, select(1), record(EMR_MOVETOEX, {10, 20}), record(EMR_LINETO, {190, 20})}));
+        EXPECT_EQ(red_runs(shown, 20, 4), c.middle);
+        EXPECT_EQ(red_runs(shown, c.top, 4), c.edge);
+        EXPECT_EQ(red_runs(shown, c.bottom, 4), c.edge);
+        EXPECT_TRUE(red_runs(shown, c.top - 1, 1).empty());
+        EXPECT_TRUE(red_runs(shown, c.bottom + 1, 1).empty());
+    }
+}
+
 TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
     // Window 100 x 100 on a viewport 200 x 100: a pen 5 units wide is 10 pixels across an upright
     // line and 5 across a flat one.
