@@ -197,9 +197,9 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
     const bool logical = lp.geometric() && !conformal(m) && m.isInvertible() && lp.width > 0;
     const double width = logical ? lp.width : pen.widthF();
     // The platform centres a stroke of odd width half a pixel across each segment from its points
-    // (along the segment's minor axis: right of an upright segment, below a flat one) and one of
-    // even width on them, so that its edges fall between pixels either way; an edge exactly on a
-    // sample goes to the pixel before it.
+    // (along the segment's minor axis: right of a steep segment, below a flat one, above a shallow
+    // one falling to the right) and one of even width on them, so that its edges fall between
+    // pixels either way; an edge exactly on a sample goes to the pixel before it.
     const double odd = std::lround(width) % 2 ? 0.5 : 0;
     // The platform's references draw the strokes of hatched and pattern pens at their exact width.
     const bool patterned = lp.brush.style == BS_HATCHED || lp.brush.style == BS_DIBPATTERNPT;

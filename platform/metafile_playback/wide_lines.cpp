@@ -106,10 +106,14 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     }
     const qsizetype segments = closed && n > 2 ? n : n - 1;
     auto segment = [&](qsizetype i) { return points[(i + 1) % n] - points[i % n]; };
-    // Each segment, with what joins and caps it, moved along its minor axis by the pen's centring.
+    // Each segment, with what joins and caps it, moved along its minor axis by the pen's centring:
+    // right of a steep segment, down from a flat one or one that rises to the right, up from one
+    // that falls to the right.
     auto centred = [&](qsizetype i) {
         const QPointF d = segment(i);
-        return std::abs(d.x()) >= std::abs(d.y()) ? QPointF(0, pen.minor_shift) : QPointF(pen.minor_shift, 0);
+        if (std::abs(d.x()) < std::abs(d.y())) return QPointF(pen.minor_shift, 0);
+        const bool falls = d.x() * d.y() > 0;
+        return QPointF(0, falls ? -pen.minor_shift : pen.minor_shift);
     };
     for (qsizetype i = 0; i < segments; ++i) {
         const QPointF p = points[i] + centred(i), q = points[(i + 1) % n] + centred(i);

@@ -24,7 +24,8 @@ struct WidePen {
     double square_cap_trim = 0;
     // Where the pen's round tip lies from each point it is drawn at.
     QPointF tip_offset;
-    // How far each segment is moved along its minor axis (across it).
+    // How far each segment is moved along its minor axis (across it): right of a steep segment,
+    // down from a flat one or one rising to the right, up from one falling to the right.
     double minor_shift = 0;
 };
 

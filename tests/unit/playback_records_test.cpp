@@ -302,6 +302,18 @@ TEST(Playback, DashesOfAWidePenAlongAFlatLineCoverWholePixelsFromItsStart) {
     }
 }
 
+TEST(Playback, OddWidthStrokeLiesHalfAPixelAboveAShallowSegmentFallingToTheRight) {
+    // From (10, 40) to (190, 100), a pen 3 wide: at column 32 the line passes y 47.5, and the
+    // stroke centred on 47 takes rows 46 to 48 (47 to 49 were it below); its mirror image, rising
+    // to the right through y 52.5 there, lies below: rows 52 to 54.
+    const auto falling = playback::play_metafile(
+        emf({geometric_pen(3), select(1), record(EMR_MOVETOEX, {10, 40}), record(EMR_LINETO, {190, 100})}));
+    EXPECT_EQ(red_run(falling, 32, false), std::make_pair(46, 48));
+    const auto rising = playback::play_metafile(
+        emf({geometric_pen(3), select(1), record(EMR_MOVETOEX, {10, 60}), record(EMR_LINETO, {190, 0})}));
+    EXPECT_EQ(red_run(rising, 32, false), std::make_pair(52, 54));
+}
+
 TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
     // Window 100 x 100 on a viewport 200 x 100: a pen 5 units wide is 10 pixels across an upright
     // line and 5 across a flat one.
