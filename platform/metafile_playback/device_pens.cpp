@@ -71,8 +71,14 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
     wide.cap = pen.capStyle() == Qt::FlatCap ? LineCap::flat : pen.capStyle() == Qt::SquareCap ? LineCap::square : LineCap::round;
     wide.join = pen.joinStyle() == Qt::BevelJoin ? LineJoin::bevel : pen.joinStyle() == Qt::RoundJoin ? LineJoin::round : LineJoin::miter;
     wide.miter_limit = pen.miterLimit() * 2;
+    // The round tip of a pen of even width is a disc centred on the pixel corner its point names,
+    // as many pixels on each side (not carried right and down with the figure's points).
+    if (centring == 0) wide.tip_offset = QPointF(-kSampleOffset, -kSampleOffset);
     std::vector<double> pattern;
     if (pen.style() != Qt::SolidLine) {
+        // A dash of a pen of odd width, square caps and all, covers a whole number of pixels
+        // along its line: its caps reach half a pixel short of half the width.
+        if (centring != 0) wide.square_cap_trim = 0.5;
         // Round and square caps reach half the pen's width past each dash's ends, into the gaps
         // around it: the pattern's lengths include them.
         const double caps = wide.cap == LineCap::flat ? 0 : wide.width;
@@ -191,19 +197,15 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
     const bool logical = lp.geometric() && !conformal(m) && m.isInvertible() && lp.width > 0;
     const double width = logical ? lp.width : pen.widthF();
     // The platform centres a stroke of odd width half a pixel across each segment from its points
-    // (along the segment's minor axis: right of an upright segment, below a flat one) and one of
-    // even width on them, so that its edges fall between pixels either way; an edge exactly on a
-    // sample goes to the pixel before it.
+    // (along the segment's minor axis: right of a steep segment, below a flat one, above a shallow
+    // one falling to the right) and one of even width on them, so that its edges fall between
+    // pixels either way; an edge exactly on a sample goes to the pixel before it.
     const double odd = std::lround(width) % 2 ? 0.5 : 0;
     // The platform's references draw the strokes of hatched and pattern pens at their exact width.
     const bool patterned = lp.brush.style == BS_HATCHED || lp.brush.style == BS_DIBPATTERNPT;
     if (!patterned && straight(output) && (!logical || pen.style() == Qt::SolidLine)) {
         const QTransform shape = logical ? QTransform(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0) : QTransform();
-        // Dashes keep the centring half a pixel right and down: the references' dashes along
-        // slanted lines do not settle which of the two they follow.
-        const bool solid = pen.style() == Qt::SolidLine;
-        const double across = solid ? odd : 0, both = solid ? 0 : odd;
-        return widened_figures(output, pen, width, shape, across).translated(both - kEdgeNudge, both - kEdgeNudge);
+        return widened_figures(output, pen, width, shape, odd).translated(-kEdgeNudge, -kEdgeNudge);
     }
     // Curves, and dashes under unequal scaling: stroked in logical units and the outline mapped.
     const QPainterPath path = logical ? m.inverted().map(output) : output;

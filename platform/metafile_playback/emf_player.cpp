@@ -184,6 +184,7 @@ public:
 private:
     void select(std::uint32_t index);
     const LogBrush* brush(std::uint32_t index);
+    LogBrush region_brush(std::uint32_t index);
     void create_font(const RecordView& r);
     void create_ext_pen(const RecordView& r);
     void create_pattern_brush(const RecordView& r, bool mono);
@@ -241,6 +242,15 @@ const LogBrush* EmfPlayer::brush(std::uint32_t index) {
     auto found = objects_.find(index);
     if (found == objects_.end()) return nullptr;
     return std::get_if<LogBrush>(&found->second);
+}
+
+// Region records name their brush by index, a stock brush with the high bit set.
+LogBrush EmfPlayer::region_brush(std::uint32_t index) {
+    if (const LogBrush* b = brush(index)) return *b;
+    LogBrush stock;
+    const GdiObject o = stock_object(index & ~kStockObjectFlag);
+    if (auto* sb = std::get_if<LogBrush>(&o)) stock = *sb;
+    return stock;
 }
 
 void EmfPlayer::create_font(const RecordView& r) {
@@ -645,20 +655,13 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
     case EMR_SELECTCLIPPATH: dc_.select_clip_path(int(r.u32(8))); break;
     case EMR_ABORTPATH: dc_.abort_path(); break;
     case EMR_FILLRGN: {
-        const LogBrush* b = brush(r.u32(28));
-        LogBrush stock;
-        if (!b) {
-            const GdiObject o = stock_object(r.u32(28) & ~kStockObjectFlag);
-            if (auto* sb = std::get_if<LogBrush>(&o)) stock = *sb;
-            b = &stock;
-        }
-        dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), *b);
+        const LogBrush b = region_brush(r.u32(28));
+        dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), b);
         break;
     }
     case EMR_FRAMERGN: {
-        const LogBrush* b = brush(r.u32(28));
-        if (!b) break;
-        dc_.frame_region(dc_.region_from_device(region_rects(r, 40, r.u32(24))), *b,
+        const LogBrush b = region_brush(r.u32(28));
+        dc_.frame_region(dc_.region_from_device(region_rects(r, 40, r.u32(24))), b,
                          QPointF(r.i32(32), r.i32(36)));
         break;
     }

@@ -6,6 +6,9 @@
 namespace playback {
 namespace {
 
+// How far a computed position may fall short of a whole pixel through rounding alone.
+constexpr double kRoundingSlack = 1e-9;
+
 double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
 
@@ -40,7 +43,7 @@ void add_tip(QPainterPath& outline, QPointF centre, const WidePen& pen) {
     tip.addEllipse(QPointF(0, 0), pen.width / 2, pen.width / 2);
     tip = pen.shape.map(tip);
     if (pen.shape.determinant() < 0) tip = tip.toReversed();
-    outline.addPath(tip.translated(centre));
+    outline.addPath(tip.translated(centre + pen.tip_offset));
 }
 
 // The join at `at` between a segment along a and the next along b, on the outer side of the turn.
@@ -75,7 +78,7 @@ void add_cap(QPainterPath& outline, QPointF end, QPointF outward, const WidePen&
     case LineCap::square: {
         const QPointF n = side_offset(outward, pen);
         const QPointF u = outward / length_of(outward);
-        const QPointF ahead = u * reach(pen, u);
+        const QPointF ahead = u * (reach(pen, u) - pen.square_cap_trim);
         add_polygon(outline, {end + n, end + n + ahead, end - n + ahead, end - n});
         break;
     }
@@ -103,10 +106,14 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     }
     const qsizetype segments = closed && n > 2 ? n : n - 1;
     auto segment = [&](qsizetype i) { return points[(i + 1) % n] - points[i % n]; };
-    // Each segment, with what joins and caps it, moved along its minor axis by the pen's centring.
+    // Each segment, with what joins and caps it, moved along its minor axis by the pen's centring:
+    // right of a steep segment, down from a flat one or one that rises to the right, up from one
+    // that falls to the right.
     auto centred = [&](qsizetype i) {
         const QPointF d = segment(i);
-        return std::abs(d.x()) >= std::abs(d.y()) ? QPointF(0, pen.minor_shift) : QPointF(pen.minor_shift, 0);
+        if (std::abs(d.x()) < std::abs(d.y())) return QPointF(pen.minor_shift, 0);
+        const bool falls = d.x() * d.y() > 0;
+        return QPointF(0, falls ? -pen.minor_shift : pen.minor_shift);
     };
     for (qsizetype i = 0; i < segments; ++i) {
         const QPointF p = points[i] + centred(i), q = points[(i + 1) % n] + centred(i);
@@ -135,9 +142,11 @@ std::vector<QPolygonF> dash_figure(const QPolygonF& figure, bool closed, const s
     for (qsizetype i = 0; i + 1 < points.size(); ++i) total += length_of(points[i + 1] - points[i]);
     if (total / period * double(pattern.size()) > double(most_dashes)) return dashes;
 
-    // A point along a segment, moved to whole pixels towards the segment's start.
+    // A point along a segment, moved to whole pixels towards the segment's start. An offset that
+    // rounding leaves a hair short of a whole pixel is that pixel.
     auto whole = [](QPointF start, QPointF offset) {
-        return start + QPointF(std::trunc(offset.x()), std::trunc(offset.y()));
+        auto towards_start = [](double v) { return std::trunc(v + std::copysign(kRoundingSlack, v)); };
+        return start + QPointF(towards_start(offset.x()), towards_start(offset.y()));
     };
     std::size_t entry = 0;
     double left = pattern[0];  // of the current entry

@@ -20,7 +20,12 @@ struct WidePen {
     // and y unequally makes it an ellipse). Each side of a segment lies as far from it as the
     // shape reaches across the segment, again measured along the minor axis.
     QTransform shape;
-    // How far each segment is moved along its minor axis (across it).
+    // Pixels taken off how far a square cap reaches past the end of its line.
+    double square_cap_trim = 0;
+    // Where the pen's round tip lies from each point it is drawn at.
+    QPointF tip_offset;
+    // How far each segment is moved along its minor axis (across it): right of a steep segment,
+    // down from a flat one or one rising to the right, up from one falling to the right.
     double minor_shift = 0;
 };
 

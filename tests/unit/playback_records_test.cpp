@@ -151,6 +151,39 @@ TEST(Playback, ClipRectangleKeepsFiguresInside) {
     EXPECT_TRUE(transparent(shown.at(80, 80)));
 }
 
+TEST(Playback, RegionRecordsTakeAStockBrushByItsFlaggedNumber) {
+    constexpr std::uint32_t EMR_FILLRGN = 71, EMR_FRAMERGN = 72, kBlackBrush = 0x80000004;
+    // One region rectangle (10, 10)-(30, 30) in device units, here the picture's pixels.
+    const std::initializer_list<std::uint32_t> rgn = {32, 1, 1, 16, 10, 10, 30, 30, 10, 10, 30, 30};
+    auto region_record = [&](std::uint32_t type, std::initializer_list<std::uint32_t> head) {
+        std::vector<std::uint32_t> fields{0, 0, 99, 99, 48};  // rclBounds, cbRgnData
+        fields.insert(fields.end(), head);
+        fields.insert(fields.end(), rgn);
+        Bytes r;
+        put32(r, type);
+        put32(r, std::uint32_t(8 + 4 * fields.size()));
+        for (std::uint32_t f : fields) put32(r, f);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        Bytes record;
+        bool inside_inked;
+    };
+    const Case cases[] = {
+        {"EMR_FILLRGN", region_record(EMR_FILLRGN, {kBlackBrush}), true},
+        {"EMR_FRAMERGN", region_record(EMR_FRAMERGN, {kBlackBrush, 1, 1}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(emf({c.record}));
+        EXPECT_EQ(shown.at(10, 20), 0xFF000000u);
+        EXPECT_EQ(shown.at(29, 20), 0xFF000000u);
+        EXPECT_EQ(transparent(shown.at(20, 20)), !c.inside_inked);
+        EXPECT_TRUE(transparent(shown.at(30, 20)));
+    }
+}
+
 TEST(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
     // A tenth-scale world transform puts the corners at 10.4 and 19.6 (left square) and 40.6 and
     // 49.4 (right square): each edge moves to the nearest whole pixel before the fill.
@@ -210,6 +243,75 @@ TEST(Playback, OddWidthStrokeLiesHalfAPixelAcrossEachSegmentAlongItsMinorAxis) {
     EXPECT_EQ(red_run(shown, 13, true), std::make_pair(20, 23));
     EXPECT_EQ(red_run(shown, 14, true), std::make_pair(21, 23));
     EXPECT_EQ(red_run(shown, 15, true), std::make_pair(21, 23));
+}
+
+// The red runs of row y, left to right, at most `most` of them.
+std::vector<std::pair<int, int>> red_runs(const gfx::RgbaImage& shown, int y, std::size_t most) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < shown.width && runs.size() <= most; ++x) {
+        if (!red(shown.at(x, y))) continue;
+        if (runs.empty() || runs.back().second != x - 1) runs.push_back({x, x});
+        else runs.back().second = x;
+    }
+    if (runs.size() > most) runs.resize(most);
+    return runs;
+}
+
+TEST(Playback, DashesOfAWidePenAlongAFlatLineCoverWholePixelsFromItsStart) {
+    // A line from (10, 20) to (190, 20): dashes 3 pen widths long and gaps 1 (user style: 4 on,
+    // 2 off, 8 on, 2 off), caps included. A pen of odd width lies half a pixel below the line and
+    // its square caps end on whole pixels; a round tip of even width is a disc centred on its point.
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometric = 0x10000, kSquare = 0x100, kFlat = 0x200,
+                            PS_DASH = 1, PS_USERSTYLE = 7;
+    using Runs = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        Bytes pen;
+        int top, bottom;  // the rows the line covers
+        Runs middle, edge;  // the first dashes along row 20, and along the top and bottom rows
+    };
+    auto pen = [&](std::uint32_t style, std::uint32_t width, std::initializer_list<std::uint32_t> entries) {
+        std::vector<std::uint32_t> fields{1, 0, 0, 0, 0, kGeometric | style, width, 0, kRedBrush, 0,
+                                          std::uint32_t(entries.size())};
+        fields.insert(fields.end(), entries);
+        Bytes r;
+        put32(r, EMR_EXTCREATEPEN);
+        put32(r, std::uint32_t(8 + 4 * fields.size()));
+        for (std::uint32_t f : fields) put32(r, f);
+        return r;
+    };
+    const Case cases[] = {
+        {"flat, width 4", pen(kFlat | PS_DASH, 4, {}), 18, 21,
+         {{10, 21}, {26, 37}, {42, 53}, {58, 69}}, {{10, 21}, {26, 37}, {42, 53}, {58, 69}}},
+        {"round, width 4", pen(PS_DASH, 4, {}), 18, 21,
+         {{8, 19}, {24, 35}, {40, 51}, {56, 67}}, {{9, 18}, {25, 34}, {41, 50}, {57, 66}}},
+        {"square, width 5", pen(kSquare | PS_DASH, 5, {}), 18, 22,
+         {{8, 21}, {28, 41}, {48, 61}, {68, 81}}, {{8, 21}, {28, 41}, {48, 61}, {68, 81}}},
+        {"user style, flat, width 3", pen(kFlat | PS_USERSTYLE, 3, {4, 2, 8, 2}), 19, 21,
+         {{10, 13}, {16, 23}, {26, 29}, {32, 39}}, {{10, 13}, {16, 23}, {26, 29}, {32, 39}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(
+            emf({c.pen, select(1), record(EMR_MOVETOEX, {10, 20}), record(EMR_LINETO, {190, 20})}));
+        EXPECT_EQ(red_runs(shown, 20, 4), c.middle);
+        EXPECT_EQ(red_runs(shown, c.top, 4), c.edge);
+        EXPECT_EQ(red_runs(shown, c.bottom, 4), c.edge);
+        EXPECT_TRUE(red_runs(shown, c.top - 1, 1).empty());
+        EXPECT_TRUE(red_runs(shown, c.bottom + 1, 1).empty());
+    }
+}
+
+TEST(Playback, OddWidthStrokeLiesHalfAPixelAboveAShallowSegmentFallingToTheRight) {
+    // From (10, 40) to (190, 100), a pen 3 wide: at column 32 the line passes y 47.5, and the
+    // stroke centred on 47 takes rows 46 to 48 (47 to 49 were it below); its mirror image, rising
+    // to the right through y 52.5 there, lies below: rows 52 to 54.
+    const auto falling = playback::play_metafile(
+        emf({geometric_pen(3), select(1), record(EMR_MOVETOEX, {10, 40}), record(EMR_LINETO, {190, 100})}));
+    EXPECT_EQ(red_run(falling, 32, false), std::make_pair(46, 48));
+    const auto rising = playback::play_metafile(
+        emf({geometric_pen(3), select(1), record(EMR_MOVETOEX, {10, 60}), record(EMR_LINETO, {190, 0})}));
+    EXPECT_EQ(red_run(rising, 32, false), std::make_pair(52, 54));
 }
 
 TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
