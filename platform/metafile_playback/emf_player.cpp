@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/graphics/metafiles/metafile_records.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/dib_image.h"
 #include "platform/metafile_playback/record_view.h"
@@ -14,97 +15,7 @@
 namespace playback {
 namespace {
 
-// Record types of [MS-EMF] 2.1.1 that playback acts on.
-enum EmrType : std::uint32_t {
-    EMR_POLYBEZIER = 2,
-    EMR_POLYGON = 3,
-    EMR_POLYLINE = 4,
-    EMR_POLYBEZIERTO = 5,
-    EMR_POLYLINETO = 6,
-    EMR_POLYPOLYLINE = 7,
-    EMR_POLYPOLYGON = 8,
-    EMR_SETWINDOWEXTEX = 9,
-    EMR_SETWINDOWORGEX = 10,
-    EMR_SETVIEWPORTEXTEX = 11,
-    EMR_SETVIEWPORTORGEX = 12,
-    EMR_EOF = 14,
-    EMR_SETPIXELV = 15,
-    EMR_SETMAPMODE = 17,
-    EMR_SETBKMODE = 18,
-    EMR_SETPOLYFILLMODE = 19,
-    EMR_SETROP2 = 20,
-    EMR_SETSTRETCHBLTMODE = 21,
-    EMR_SETTEXTALIGN = 22,
-    EMR_SETTEXTCOLOR = 24,
-    EMR_SETBKCOLOR = 25,
-    EMR_OFFSETCLIPRGN = 26,
-    EMR_MOVETOEX = 27,
-    EMR_EXCLUDECLIPRECT = 29,
-    EMR_INTERSECTCLIPRECT = 30,
-    EMR_SCALEVIEWPORTEXTEX = 31,
-    EMR_SCALEWINDOWEXTEX = 32,
-    EMR_SAVEDC = 33,
-    EMR_RESTOREDC = 34,
-    EMR_SETWORLDTRANSFORM = 35,
-    EMR_MODIFYWORLDTRANSFORM = 36,
-    EMR_SELECTOBJECT = 37,
-    EMR_CREATEPEN = 38,
-    EMR_CREATEBRUSHINDIRECT = 39,
-    EMR_DELETEOBJECT = 40,
-    EMR_ANGLEARC = 41,
-    EMR_ELLIPSE = 42,
-    EMR_RECTANGLE = 43,
-    EMR_ROUNDRECT = 44,
-    EMR_ARC = 45,
-    EMR_CHORD = 46,
-    EMR_PIE = 47,
-    EMR_LINETO = 54,
-    EMR_ARCTO = 55,
-    EMR_POLYDRAW = 56,
-    EMR_SETARCDIRECTION = 57,
-    EMR_SETMITERLIMIT = 58,
-    EMR_BEGINPATH = 59,
-    EMR_ENDPATH = 60,
-    EMR_CLOSEFIGURE = 61,
-    EMR_FILLPATH = 62,
-    EMR_STROKEANDFILLPATH = 63,
-    EMR_STROKEPATH = 64,
-    EMR_FLATTENPATH = 65,
-    EMR_WIDENPATH = 66,
-    EMR_SELECTCLIPPATH = 67,
-    EMR_ABORTPATH = 68,
-    EMR_FILLRGN = 71,
-    EMR_FRAMERGN = 72,
-    EMR_INVERTRGN = 73,
-    EMR_PAINTRGN = 74,
-    EMR_EXTSELECTCLIPRGN = 75,
-    EMR_BITBLT = 76,
-    EMR_STRETCHBLT = 77,
-    EMR_MASKBLT = 78,
-    EMR_SETDIBITSTODEVICE = 80,
-    EMR_STRETCHDIBITS = 81,
-    EMR_EXTCREATEFONTINDIRECTW = 82,
-    EMR_EXTTEXTOUTA = 83,
-    EMR_EXTTEXTOUTW = 84,
-    EMR_POLYBEZIER16 = 85,
-    EMR_POLYGON16 = 86,
-    EMR_POLYLINE16 = 87,
-    EMR_POLYBEZIERTO16 = 88,
-    EMR_POLYLINETO16 = 89,
-    EMR_POLYPOLYLINE16 = 90,
-    EMR_POLYPOLYGON16 = 91,
-    EMR_POLYDRAW16 = 92,
-    EMR_CREATEMONOBRUSH = 93,
-    EMR_CREATEDIBPATTERNBRUSHPT = 94,
-    EMR_EXTCREATEPEN = 95,
-    EMR_POLYTEXTOUTA = 96,
-    EMR_POLYTEXTOUTW = 97,
-    EMR_SETTEXTCHAREXTRA = 104,
-    EMR_SMALLTEXTOUT = 108,
-    EMR_ALPHABLEND = 114,
-    EMR_TRANSPARENTBLT = 116,
-    EMR_GRADIENTFILL = 118,
-};
+using enum gfx::EmrType;
 
 enum WorldTransformMode : std::uint32_t {
     MWT_IDENTITY = 1,
@@ -114,7 +25,7 @@ enum WorldTransformMode : std::uint32_t {
 };
 
 constexpr std::uint32_t kStockObjectFlag = 0x80000000u;
-// ETO_SMALL_CHARS of EMR_SMALLTEXTOUT: one byte a character.
+// ETO_SMALL_CHARS of kEmrSmallTextOut: one byte a character.
 constexpr std::uint32_t ETO_SMALL_CHARS = 0x200;
 // Bytes of the fixed part of an EMRTEXT (reference point .. offDx).
 constexpr std::uint64_t kEmrTextSize = 40;
@@ -268,7 +179,7 @@ void EmfPlayer::create_font(const RecordView& r) {
 }
 
 void EmfPlayer::create_ext_pen(const RecordView& r) {
-    // EMR_EXTCREATEPEN: ihPen, offBmi, cbBmi, offBits, cbBits, then a LogPenEx: PenStyle, Width,
+    // kEmrExtCreatePen: ihPen, offBmi, cbBmi, offBits, cbBits, then a LogPenEx: PenStyle, Width,
     // BrushStyle, ColorRef, BrushHatch, NumStyleEntries and the style entries.
     const std::uint32_t index = r.u32(8);
     LogPen p;
@@ -382,7 +293,7 @@ void EmfPlayer::bit_blt(const RecordView& r, std::uint32_t type) {
     const QPointF src(r.i32(44), r.i32(48));
     const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
     QSizeF src_size = dest.size();
-    if (type == EMR_STRETCHBLT) src_size = QSizeF(r.i32(100), r.i32(104));
+    if (type == kEmrStretchBlt) src_size = QSizeF(r.i32(100), r.i32(104));
     if (cb_bmi == 0) {
         dc_.blit(dest, nullptr, QRectF(), rop);
         return;
@@ -516,70 +427,70 @@ void EmfPlayer::poly_poly(const RecordView& r, bool small, bool closed) {
 void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
     DcState& s = dc_.state();
     switch (type) {
-    case EMR_POLYBEZIER: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYBEZIER16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYGON: dc_.polygon(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYGON16: dc_.polygon(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYLINE: dc_.polyline(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYLINE16: dc_.polyline(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYBEZIERTO: dc_.poly_bezier_to(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYBEZIERTO16: dc_.poly_bezier_to(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYLINETO: dc_.polyline_to(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYLINETO16: dc_.polyline_to(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYPOLYLINE: poly_poly(r, false, false); break;
-    case EMR_POLYPOLYLINE16: poly_poly(r, true, false); break;
-    case EMR_POLYPOLYGON: poly_poly(r, false, true); break;
-    case EMR_POLYPOLYGON16: poly_poly(r, true, true); break;
-    case EMR_POLYDRAW:
-    case EMR_POLYDRAW16: {
-        const bool small = type == EMR_POLYDRAW16;
+    case kEmrPolyBezier: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolyBezier16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolygon: dc_.polygon(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolygon16: dc_.polygon(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolyline: dc_.polyline(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolyline16: dc_.polyline(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolyBezierTo: dc_.poly_bezier_to(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolyBezierTo16: dc_.poly_bezier_to(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolylineTo: dc_.polyline_to(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolylineTo16: dc_.polyline_to(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolyPolyline: poly_poly(r, false, false); break;
+    case kEmrPolyPolyline16: poly_poly(r, true, false); break;
+    case kEmrPolyPolygon: poly_poly(r, false, true); break;
+    case kEmrPolyPolygon16: poly_poly(r, true, true); break;
+    case kEmrPolyDraw:
+    case kEmrPolyDraw16: {
+        const bool small = type == kEmrPolyDraw16;
         const QPolygonF pts = points(r, r.u32(24), 28, small);
         const std::uint64_t types_at = 28 + std::uint64_t(pts.size()) * (small ? 4 : 8);
         const auto types = r.span(types_at, std::uint64_t(pts.size()));
         dc_.poly_draw(pts, types);
         break;
     }
-    case EMR_SETWINDOWEXTEX: dc_.set_window_ext(pointl(r, 8)); break;
-    case EMR_SETWINDOWORGEX: dc_.set_window_org(pointl(r, 8)); break;
-    case EMR_SETVIEWPORTEXTEX: dc_.set_viewport_ext(pointl(r, 8)); break;
-    case EMR_SETVIEWPORTORGEX: dc_.set_viewport_org(pointl(r, 8)); break;
-    case EMR_SCALEVIEWPORTEXTEX:
-    case EMR_SCALEWINDOWEXTEX: {
+    case kEmrSetWindowExtEx: dc_.set_window_ext(pointl(r, 8)); break;
+    case kEmrSetWindowOrgEx: dc_.set_window_org(pointl(r, 8)); break;
+    case kEmrSetViewportExtEx: dc_.set_viewport_ext(pointl(r, 8)); break;
+    case kEmrSetViewportOrgEx: dc_.set_viewport_org(pointl(r, 8)); break;
+    case kEmrScaleViewportExtEx:
+    case kEmrScaleWindowExtEx: {
         const double xn = r.i32(8), xd = r.i32(12), yn = r.i32(16), yd = r.i32(20);
         if (xd == 0 || yd == 0) break;
-        if (type == EMR_SCALEWINDOWEXTEX)
+        if (type == kEmrScaleWindowExtEx)
             dc_.set_window_ext(QPointF(s.window_ext.x() * xn / xd, s.window_ext.y() * yn / yd));
         else
             dc_.set_viewport_ext(QPointF(s.viewport_ext.x() * xn / xd, s.viewport_ext.y() * yn / yd));
         break;
     }
-    case EMR_SETPIXELV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
-    case EMR_SETMAPMODE: dc_.set_map_mode(int(r.u32(8))); break;
-    case EMR_SETBKMODE: s.bk_mode = int(r.u32(8)); break;
-    case EMR_SETPOLYFILLMODE: s.fill_mode = int(r.u32(8)); break;
-    case EMR_SETSTRETCHBLTMODE: s.stretch_mode = int(r.u32(8)); break;
-    case EMR_SETROP2: {
+    case kEmrSetPixelV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
+    case kEmrSetMapMode: dc_.set_map_mode(int(r.u32(8))); break;
+    case kEmrSetBkMode: s.bk_mode = int(r.u32(8)); break;
+    case kEmrSetPolyFillMode: s.fill_mode = int(r.u32(8)); break;
+    case kEmrSetStretchBltMode: s.stretch_mode = int(r.u32(8)); break;
+    case kEmrSetRop2: {
         const std::uint32_t rop2 = r.u32(8);
         if (rop2 >= 1 && rop2 <= 16) s.rop2 = int(rop2);
         break;
     }
-    case EMR_SETTEXTALIGN: s.text_align = r.u32(8); break;
-    case EMR_SETTEXTCOLOR: s.text_color = colorref(r.u32(8)); break;
-    case EMR_SETBKCOLOR: s.bk_color = colorref(r.u32(8)); break;
-    case EMR_SETTEXTCHAREXTRA: s.text_char_extra = r.i32(8); break;
-    case EMR_OFFSETCLIPRGN: dc_.offset_clip(pointl(r, 8)); break;
-    case EMR_MOVETOEX: dc_.move_to(pointl(r, 8)); break;
-    case EMR_LINETO: dc_.line_to(pointl(r, 8)); break;
-    case EMR_EXCLUDECLIPRECT: dc_.exclude_clip_rect(rectl(r, 8)); break;
-    case EMR_INTERSECTCLIPRECT: dc_.intersect_clip_rect(rectl(r, 8)); break;
-    case EMR_SAVEDC: dc_.save(); break;
-    case EMR_RESTOREDC: dc_.restore(r.i32(8)); break;
-    case EMR_SETWORLDTRANSFORM: {
+    case kEmrSetTextAlign: s.text_align = r.u32(8); break;
+    case kEmrSetTextColor: s.text_color = colorref(r.u32(8)); break;
+    case kEmrSetBkColor: s.bk_color = colorref(r.u32(8)); break;
+    case kEmrSetTextCharExtra: s.text_char_extra = r.i32(8); break;
+    case kEmrOffsetClipRgn: dc_.offset_clip(pointl(r, 8)); break;
+    case kEmrMoveToEx: dc_.move_to(pointl(r, 8)); break;
+    case kEmrLineTo: dc_.line_to(pointl(r, 8)); break;
+    case kEmrExcludeClipRect: dc_.exclude_clip_rect(rectl(r, 8)); break;
+    case kEmrIntersectClipRect: dc_.intersect_clip_rect(rectl(r, 8)); break;
+    case kEmrSaveDc: dc_.save(); break;
+    case kEmrRestoreDc: dc_.restore(r.i32(8)); break;
+    case kEmrSetWorldTransform: {
         const QTransform t = xform(r, 8);
         if (sane(t)) dc_.set_world(t);
         break;
     }
-    case EMR_MODIFYWORLDTRANSFORM: {
+    case kEmrModifyWorldTransform: {
         const QTransform t = xform(r, 8);
         if (!sane(t)) break;
         switch (r.u32(32)) {
@@ -591,8 +502,8 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
         }
         break;
     }
-    case EMR_SELECTOBJECT: select(r.u32(8)); break;
-    case EMR_CREATEPEN: {
+    case kEmrSelectObject: select(r.u32(8)); break;
+    case kEmrCreatePen: {
         const std::uint32_t index = r.u32(8);
         LogPen p;
         p.style = r.u32(12);
@@ -601,8 +512,8 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
         store(index, std::move(p));
         break;
     }
-    case EMR_EXTCREATEPEN: create_ext_pen(r); break;
-    case EMR_CREATEBRUSHINDIRECT: {
+    case kEmrExtCreatePen: create_ext_pen(r); break;
+    case kEmrCreateBrushIndirect: {
         const std::uint32_t index = r.u32(8);
         LogBrush b;
         b.style = r.u32(12);
@@ -612,39 +523,39 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
         store(index, std::move(b));
         break;
     }
-    case EMR_CREATEMONOBRUSH: create_pattern_brush(r, true); break;
-    case EMR_CREATEDIBPATTERNBRUSHPT: create_pattern_brush(r, false); break;
-    case EMR_EXTCREATEFONTINDIRECTW: create_font(r); break;
-    case EMR_DELETEOBJECT: remove(r.u32(8)); break;
-    case EMR_ANGLEARC:
+    case kEmrCreateMonoBrush: create_pattern_brush(r, true); break;
+    case kEmrCreateDibPatternBrushPt: create_pattern_brush(r, false); break;
+    case kEmrExtCreateFontIndirectW: create_font(r); break;
+    case kEmrDeleteObject: remove(r.u32(8)); break;
+    case kEmrAngleArc:
         dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24));
         break;
-    case EMR_ELLIPSE: dc_.ellipse(rectl(r, 8)); break;
-    case EMR_RECTANGLE: dc_.rectangle(rectl(r, 8)); break;
-    case EMR_ROUNDRECT: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
-    case EMR_ARC: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case EMR_ARCTO: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case EMR_CHORD: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case EMR_PIE: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case EMR_SETARCDIRECTION: s.arc_clockwise = r.u32(8) == 2; break;
-    case EMR_SETMITERLIMIT: {
+    case kEmrEllipse: dc_.ellipse(rectl(r, 8)); break;
+    case kEmrRectangle: dc_.rectangle(rectl(r, 8)); break;
+    case kEmrRoundRect: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
+    case kEmrArc: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == 2; break;
+    case kEmrSetMiterLimit: {
         const std::uint32_t v = r.u32(8);
         // Some writers store the limit as a float.
         const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
         if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
         break;
     }
-    case EMR_BEGINPATH: dc_.begin_path(); break;
-    case EMR_ENDPATH: dc_.end_path(); break;
-    case EMR_CLOSEFIGURE: dc_.close_figure(); break;
-    case EMR_FILLPATH: dc_.fill_path(); break;
-    case EMR_STROKEANDFILLPATH: dc_.stroke_and_fill_path(); break;
-    case EMR_STROKEPATH: dc_.stroke_path(); break;
-    case EMR_FLATTENPATH: dc_.flatten_path(); break;
-    case EMR_WIDENPATH: dc_.widen_path(); break;
-    case EMR_SELECTCLIPPATH: dc_.select_clip_path(int(r.u32(8))); break;
-    case EMR_ABORTPATH: dc_.abort_path(); break;
-    case EMR_FILLRGN: {
+    case kEmrBeginPath: dc_.begin_path(); break;
+    case kEmrEndPath: dc_.end_path(); break;
+    case kEmrCloseFigure: dc_.close_figure(); break;
+    case kEmrFillPath: dc_.fill_path(); break;
+    case kEmrStrokeAndFillPath: dc_.stroke_and_fill_path(); break;
+    case kEmrStrokePath: dc_.stroke_path(); break;
+    case kEmrFlattenPath: dc_.flatten_path(); break;
+    case kEmrWidenPath: dc_.widen_path(); break;
+    case kEmrSelectClipPath: dc_.select_clip_path(int(r.u32(8))); break;
+    case kEmrAbortPath: dc_.abort_path(); break;
+    case kEmrFillRgn: {
         const LogBrush* b = brush(r.u32(28));
         LogBrush stock;
         if (!b) {
@@ -655,16 +566,16 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
         dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), *b);
         break;
     }
-    case EMR_FRAMERGN: {
+    case kEmrFrameRgn: {
         const LogBrush* b = brush(r.u32(28));
         if (!b) break;
         dc_.frame_region(dc_.region_from_device(region_rects(r, 40, r.u32(24))), *b,
                          QPointF(r.i32(32), r.i32(36)));
         break;
     }
-    case EMR_INVERTRGN: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
-    case EMR_PAINTRGN: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
-    case EMR_EXTSELECTCLIPRGN: {
+    case kEmrInvertRgn: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
+    case kEmrPaintRgn: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
+    case kEmrExtSelectClipRgn: {
         const std::uint32_t size = r.u32(8);
         const int mode = int(r.u32(12));
         if (size < kRegionHeaderSize)
@@ -673,25 +584,25 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
             dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
         break;
     }
-    case EMR_BITBLT:
-    case EMR_STRETCHBLT:
-    case EMR_MASKBLT: bit_blt(r, type); break;
-    case EMR_STRETCHDIBITS: stretch_dibits(r); break;
-    case EMR_SETDIBITSTODEVICE: set_dibits_to_device(r); break;
-    case EMR_ALPHABLEND: alpha_blend(r); break;
-    case EMR_TRANSPARENTBLT: transparent_blt(r); break;
-    case EMR_GRADIENTFILL: gradient_fill(r); break;
-    case EMR_EXTTEXTOUTA:
-    case EMR_EXTTEXTOUTW: text(r, 36, type == EMR_EXTTEXTOUTW, r.u32(24) == GM_ADVANCED); break;
-    case EMR_POLYTEXTOUTA:
-    case EMR_POLYTEXTOUTW: {
+    case kEmrBitBlt:
+    case kEmrStretchBlt:
+    case kEmrMaskBlt: bit_blt(r, type); break;
+    case kEmrStretchDiBits: stretch_dibits(r); break;
+    case kEmrSetDiBitsToDevice: set_dibits_to_device(r); break;
+    case kEmrAlphaBlend: alpha_blend(r); break;
+    case kEmrTransparentBlt: transparent_blt(r); break;
+    case kEmrGradientFill: gradient_fill(r); break;
+    case kEmrExtTextOutA:
+    case kEmrExtTextOutW: text(r, 36, type == kEmrExtTextOutW, r.u32(24) == GM_ADVANCED); break;
+    case kEmrPolyTextOutA:
+    case kEmrPolyTextOutW: {
         const std::uint64_t strings = r.u32(36);
         const bool advanced = r.u32(24) == GM_ADVANCED;
         for (std::uint64_t i = 0; i < strings && r.has(40 + i * kEmrTextSize, kEmrTextSize); ++i)
-            text(r, 40 + i * kEmrTextSize, type == EMR_POLYTEXTOUTW, advanced);
+            text(r, 40 + i * kEmrTextSize, type == kEmrPolyTextOutW, advanced);
         break;
     }
-    case EMR_SMALLTEXTOUT: small_text(r); break;
+    case kEmrSmallTextOut: small_text(r); break;
     default: break;
     }
 }

@@ -4,7 +4,7 @@
 #include "platform/graphics/byte_source.h"
 #include "platform/graphics/bitmap_files/dib.h"
 #include "platform/graphics/errors.h"
-#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 
 namespace gfx::emf_to_wmf {
