@@ -6,15 +6,16 @@
 #include <unordered_map>
 
 #include "platform/graphics/metafiles/metafile_records.h"
+#include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/dib_image.h"
-#include "platform/metafile_playback/record_view.h"
 #include "platform/metafile_playback/text_encoding.h"
 
 namespace playback {
 namespace {
 
+using gfx::RecordReader;
 using enum gfx::EmrType;
 
 enum WorldTransformMode : std::uint32_t {
@@ -39,13 +40,13 @@ constexpr std::uint64_t kMostStyleEntries = 16;
 // A pen's pattern brush larger than this on a side is painted in the pen's colour instead.
 constexpr int kLargestPenPattern = 1024;
 
-QRectF rectl(const RecordView& r, std::uint64_t at) {
+QRectF rectl(const RecordReader& r, std::uint64_t at) {
     return QRectF(QPointF(r.i32(at), r.i32(at + 4)), QPointF(r.i32(at + 8), r.i32(at + 12)));
 }
-QPointF pointl(const RecordView& r, std::uint64_t at) { return QPointF(r.i32(at), r.i32(at + 4)); }
+QPointF pointl(const RecordReader& r, std::uint64_t at) { return QPointF(r.i32(at), r.i32(at + 4)); }
 
 // `count` points from `at`, 32-bit (8 bytes each) or 16-bit (4 bytes) pairs; no more than fit.
-QPolygonF points(const RecordView& r, std::uint64_t count, std::uint64_t at, bool small) {
+QPolygonF points(const RecordReader& r, std::uint64_t count, std::uint64_t at, bool small) {
     const std::uint64_t each = small ? 4 : 8;
     if (at > r.size()) return {};
     count = std::min<std::uint64_t>(count, (r.size() - at) / each);
@@ -61,7 +62,7 @@ QPolygonF points(const RecordView& r, std::uint64_t count, std::uint64_t at, boo
     return out;
 }
 
-QTransform xform(const RecordView& r, std::uint64_t at) {
+QTransform xform(const RecordReader& r, std::uint64_t at) {
     return QTransform(r.f32(at), r.f32(at + 4), r.f32(at + 8), r.f32(at + 12), r.f32(at + 16), r.f32(at + 20));
 }
 
@@ -71,7 +72,7 @@ bool sane(const QTransform& t) {
 }
 
 // The rectangles of a RGNDATA at `at`, `size` bytes long.
-std::vector<QRect> region_rects(const RecordView& r, std::uint64_t at, std::uint64_t size) {
+std::vector<QRect> region_rects(const RecordReader& r, std::uint64_t at, std::uint64_t size) {
     std::vector<QRect> rects;
     if (!r.has(at, std::min<std::uint64_t>(size, kRegionHeaderSize)) || size < kRegionHeaderSize) return rects;
     const std::uint64_t available = std::min<std::uint64_t>(size, r.size() - at);
@@ -90,23 +91,23 @@ class EmfPlayer {
 public:
     EmfPlayer(Device& device) : dc_(device) {}
 
-    void play(const RecordView& r, std::uint32_t type);
+    void play(const RecordReader& r, std::uint32_t type);
 
 private:
     void select(std::uint32_t index);
     const LogBrush* brush(std::uint32_t index);
-    void create_font(const RecordView& r);
-    void create_ext_pen(const RecordView& r);
-    void create_pattern_brush(const RecordView& r, bool mono);
-    void text(const RecordView& r, std::uint64_t emrtext, bool wide, bool advanced);
-    void small_text(const RecordView& r);
-    void bit_blt(const RecordView& r, std::uint32_t type);
-    void stretch_dibits(const RecordView& r);
-    void set_dibits_to_device(const RecordView& r);
-    void alpha_blend(const RecordView& r);
-    void transparent_blt(const RecordView& r);
-    void gradient_fill(const RecordView& r);
-    void poly_poly(const RecordView& r, bool small, bool closed);
+    void create_font(const RecordReader& r);
+    void create_ext_pen(const RecordReader& r);
+    void create_pattern_brush(const RecordReader& r, bool mono);
+    void text(const RecordReader& r, std::uint64_t emrtext, bool wide, bool advanced);
+    void small_text(const RecordReader& r);
+    void bit_blt(const RecordReader& r, std::uint32_t type);
+    void stretch_dibits(const RecordReader& r);
+    void set_dibits_to_device(const RecordReader& r);
+    void alpha_blend(const RecordReader& r);
+    void transparent_blt(const RecordReader& r);
+    void gradient_fill(const RecordReader& r);
+    void poly_poly(const RecordReader& r, bool small, bool closed);
 
     void store(std::uint32_t index, GdiObject object);
     void remove(std::uint32_t index);
@@ -154,7 +155,7 @@ const LogBrush* EmfPlayer::brush(std::uint32_t index) {
     return std::get_if<LogBrush>(&found->second);
 }
 
-void EmfPlayer::create_font(const RecordView& r) {
+void EmfPlayer::create_font(const RecordReader& r) {
     const std::uint32_t index = r.u32(8);
     LogFont f;
     f.height = r.i32(12);
@@ -178,7 +179,7 @@ void EmfPlayer::create_font(const RecordView& r) {
     store(index, std::move(f));
 }
 
-void EmfPlayer::create_ext_pen(const RecordView& r) {
+void EmfPlayer::create_ext_pen(const RecordReader& r) {
     // kEmrExtCreatePen: ihPen, offBmi, cbBmi, offBits, cbBits, then a LogPenEx: PenStyle, Width,
     // BrushStyle, ColorRef, BrushHatch, NumStyleEntries and the style entries.
     const std::uint32_t index = r.u32(8);
@@ -215,7 +216,7 @@ void EmfPlayer::create_ext_pen(const RecordView& r) {
     store(index, std::move(p));
 }
 
-void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {
+void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
     const std::uint32_t index = r.u32(8);
     LogBrush b;
     b.style = BS_DIBPATTERNPT;
@@ -227,7 +228,7 @@ void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {
     store(index, std::move(b));
 }
 
-void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool advanced) {
+void EmfPlayer::text(const RecordReader& r, std::uint64_t at, bool wide, bool advanced) {
     TextRun run;
     run.advanced = advanced;
     run.reference = pointl(r, at);
@@ -247,7 +248,7 @@ void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool adva
     const std::uint64_t n = std::min<std::uint64_t>(count, available);
     std::vector<int> byte_counts;
     if (n > 0) {
-        const auto bytes = r.span(offset, n * char_size);
+        const auto bytes = r.bytes(offset, n * char_size);
         run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset, &byte_counts);
     }
     if (run.options & ETO_GLYPH_INDEX) run.text.clear();
@@ -268,7 +269,7 @@ void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool adva
     dc_.text_out(run);
 }
 
-void EmfPlayer::small_text(const RecordView& r) {
+void EmfPlayer::small_text(const RecordReader& r) {
     TextRun run;
     run.reference = QPointF(r.i32(8), r.i32(12));
     const std::uint32_t count = r.u32(16);
@@ -282,12 +283,12 @@ void EmfPlayer::small_text(const RecordView& r) {
     const bool narrow = run.options & ETO_SMALL_CHARS;
     const std::uint64_t char_size = narrow ? 1 : 2;
     const std::uint64_t n = std::min<std::uint64_t>(count, at < r.size() ? (r.size() - at) / char_size : 0);
-    const auto bytes = r.span(at, n * char_size);
+    const auto bytes = r.bytes(at, n * char_size);
     run.text = narrow ? decode_ansi(bytes, dc_.state().font.charset) : decode_utf16(bytes);
     dc_.text_out(run);
 }
 
-void EmfPlayer::bit_blt(const RecordView& r, std::uint32_t type) {
+void EmfPlayer::bit_blt(const RecordReader& r, std::uint32_t type) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const std::uint32_t rop = r.u32(40);
     const QPointF src(r.i32(44), r.i32(48));
@@ -309,7 +310,7 @@ static QRectF dib_source_rect(const DibImage& dib, double x, double y, double w,
     return QRectF(x, y, w, h);
 }
 
-void EmfPlayer::stretch_dibits(const RecordView& r) {
+void EmfPlayer::stretch_dibits(const RecordReader& r) {
     const QPointF dest(r.i32(24), r.i32(28));
     const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
     const std::uint32_t off_bmi = r.u32(48), cb_bmi = r.u32(52), off_bits = r.u32(56), cb_bits = r.u32(60);
@@ -324,7 +325,7 @@ void EmfPlayer::stretch_dibits(const RecordView& r) {
     dc_.blit(dest_rect, &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), rop);
 }
 
-void EmfPlayer::set_dibits_to_device(const RecordView& r) {
+void EmfPlayer::set_dibits_to_device(const RecordReader& r) {
     const QPointF dest(r.i32(24), r.i32(28));
     const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
     const std::uint32_t off_bmi = r.u32(48), cb_bmi = r.u32(52), off_bits = r.u32(56), cb_bits = r.u32(60);
@@ -334,7 +335,7 @@ void EmfPlayer::set_dibits_to_device(const RecordView& r) {
     dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), kSrcCopyRop);
 }
 
-void EmfPlayer::alpha_blend(const RecordView& r) {
+void EmfPlayer::alpha_blend(const RecordReader& r) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const std::uint32_t blend = r.u32(40);
     const int constant_alpha = int((blend >> 16) & 0xFF);
@@ -347,7 +348,7 @@ void EmfPlayer::alpha_blend(const RecordView& r) {
     dc_.alpha_blend(dest, dib.image, QRectF(src, src_size), constant_alpha, per_pixel);
 }
 
-void EmfPlayer::transparent_blt(const RecordView& r) {
+void EmfPlayer::transparent_blt(const RecordReader& r) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const QColor transparent = colorref(r.u32(40));
     const QPointF src(r.i32(44), r.i32(48));
@@ -365,7 +366,7 @@ void EmfPlayer::transparent_blt(const RecordView& r) {
     dc_.alpha_blend(dest, keyed, QRectF(src, src_size), 255, true);
 }
 
-void EmfPlayer::gradient_fill(const RecordView& r) {
+void EmfPlayer::gradient_fill(const RecordReader& r) {
     const std::uint64_t vertices = r.u32(24);
     const std::uint64_t shapes = r.u32(28);
     const std::uint32_t mode = r.u32(32);
@@ -403,7 +404,7 @@ void EmfPlayer::gradient_fill(const RecordView& r) {
     }
 }
 
-void EmfPlayer::poly_poly(const RecordView& r, bool small, bool closed) {
+void EmfPlayer::poly_poly(const RecordReader& r, bool small, bool closed) {
     const std::uint64_t polys = r.u32(24);
     const std::uint64_t total = r.u32(28);
     constexpr std::uint64_t kCountsAt = 32;
@@ -424,7 +425,7 @@ void EmfPlayer::poly_poly(const RecordView& r, bool small, bool closed) {
         dc_.poly_polyline(parts);
 }
 
-void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
+void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
     DcState& s = dc_.state();
     switch (type) {
     case kEmrPolyBezier: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
@@ -446,7 +447,7 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
         const bool small = type == kEmrPolyDraw16;
         const QPolygonF pts = points(r, r.u32(24), 28, small);
         const std::uint64_t types_at = 28 + std::uint64_t(pts.size()) * (small ? 4 : 8);
-        const auto types = r.span(types_at, std::uint64_t(pts.size()));
+        const auto types = r.bytes(types_at, std::uint64_t(pts.size()));
         dc_.poly_draw(pts, types);
         break;
     }
@@ -632,8 +633,8 @@ void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     try {
         gfx::walk_emf_records(gfx::record_stream(metafile), [&](const gfx::EmfRecord& record) {
             try {
-                player.play(RecordView(record.bytes), record.type);
-            } catch (const RecordTooShort&) {
+                player.play(RecordReader(record.bytes), record.type);
+            } catch (const gfx::FieldOutsideRecord&) {
             }
         });
     } catch (const gfx::DecodeError&) {

@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "platform/graphics/metafiles/metafile_records.h"
+#include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/wmf_record_types.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/dib_image.h"
-#include "platform/metafile_playback/record_view.h"
 #include "platform/metafile_playback/text_encoding.h"
 
 namespace playback {
 namespace {
 
+using gfx::RecordReader;
 using enum gfx::WmfFunction;
 
 // Parameters start after the record's size and function fields.
@@ -25,15 +26,15 @@ constexpr std::size_t kMostObjects = 1 << 16;
 class WmfPlayer {
 public:
     explicit WmfPlayer(Device& device) : dc_(device) {}
-    void play(const RecordView& r, std::uint16_t function);
+    void play(const RecordReader& r, std::uint16_t function);
 
 private:
     // Word `i` of the parameters, signed or unsigned.
-    static std::int16_t s(const RecordView& r, std::uint64_t i) { return r.i16(kParams + 2 * i); }
-    static std::uint16_t w(const RecordView& r, std::uint64_t i) { return r.u16(kParams + 2 * i); }
-    static std::uint32_t dw(const RecordView& r, std::uint64_t i) { return r.u32(kParams + 2 * i); }
-    static QPointF yx(const RecordView& r, std::uint64_t i) { return QPointF(s(r, i + 1), s(r, i)); }
-    static QRectF box(const RecordView& r, std::uint64_t i) {  // bottom, right, top, left
+    static std::int16_t s(const RecordReader& r, std::uint64_t i) { return r.i16(kParams + 2 * i); }
+    static std::uint16_t w(const RecordReader& r, std::uint64_t i) { return r.u16(kParams + 2 * i); }
+    static std::uint32_t dw(const RecordReader& r, std::uint64_t i) { return r.u32(kParams + 2 * i); }
+    static QPointF yx(const RecordReader& r, std::uint64_t i) { return QPointF(s(r, i + 1), s(r, i)); }
+    static QRectF box(const RecordReader& r, std::uint64_t i) {  // bottom, right, top, left
         return QRectF(QPointF(s(r, i + 3), s(r, i + 2)), QPointF(s(r, i + 1), s(r, i)));
     }
 
@@ -41,13 +42,13 @@ private:
     const GdiObject* object(std::uint16_t index) const;
     const LogRegion* region(std::uint16_t index) const;
     const LogBrush* brush(std::uint16_t index) const;
-    QPolygonF points(const RecordView& r, std::uint64_t count, std::uint64_t first_word) const;
-    void text_out(const RecordView& r);
-    void ext_text_out(const RecordView& r);
-    void create_font(const RecordView& r);
-    void create_region(const RecordView& r);
-    void create_pattern_brush(const RecordView& r);
-    void dib_blit(const RecordView& r, std::uint16_t function);
+    QPolygonF points(const RecordReader& r, std::uint64_t count, std::uint64_t first_word) const;
+    void text_out(const RecordReader& r);
+    void ext_text_out(const RecordReader& r);
+    void create_font(const RecordReader& r);
+    void create_region(const RecordReader& r);
+    void create_pattern_brush(const RecordReader& r);
+    void dib_blit(const RecordReader& r, std::uint16_t function);
 
     Device& dc_;
     std::vector<std::optional<GdiObject>> objects_;
@@ -88,7 +89,7 @@ const LogBrush* WmfPlayer::brush(std::uint16_t index) const {
     return o ? std::get_if<LogBrush>(o) : nullptr;
 }
 
-QPolygonF WmfPlayer::points(const RecordView& r, std::uint64_t count, std::uint64_t first_word) const {
+QPolygonF WmfPlayer::points(const RecordReader& r, std::uint64_t count, std::uint64_t first_word) const {
     const std::uint64_t at = kParams + 2 * first_word;
     if (at > r.size()) return {};
     count = std::min<std::uint64_t>(count, (r.size() - at) / 4);
@@ -98,17 +99,17 @@ QPolygonF WmfPlayer::points(const RecordView& r, std::uint64_t count, std::uint6
     return out;
 }
 
-void WmfPlayer::text_out(const RecordView& r) {
+void WmfPlayer::text_out(const RecordReader& r) {
     const std::uint64_t length = std::max<std::int16_t>(0, s(r, 0));
     const std::uint64_t padded = (length + 1) & ~std::uint64_t(1);
     TextRun run;
-    run.text = decode_ansi(r.span(kParams + 2, length), dc_.state().font.charset);
+    run.text = decode_ansi(r.bytes(kParams + 2, length), dc_.state().font.charset);
     const std::uint64_t after = 1 + padded / 2;
     run.reference = yx(r, after);
     dc_.text_out(run);
 }
 
-void WmfPlayer::ext_text_out(const RecordView& r) {
+void WmfPlayer::ext_text_out(const RecordReader& r) {
     TextRun run;
     run.reference = yx(r, 0);
     const std::uint64_t length = std::max<std::int16_t>(0, s(r, 2));
@@ -120,7 +121,7 @@ void WmfPlayer::ext_text_out(const RecordView& r) {
     }
     const std::uint64_t n = std::min<std::uint64_t>(length, at < r.size() ? r.size() - at : 0);
     std::vector<int> byte_counts;
-    run.text = decode_ansi(r.span(at, n), dc_.state().font.charset, &byte_counts);
+    run.text = decode_ansi(r.bytes(at, n), dc_.state().font.charset, &byte_counts);
     at += (n + 1) & ~std::uint64_t(1);
     if (r.has(at, 2 * n)) {
         std::vector<double> per_byte;
@@ -130,7 +131,7 @@ void WmfPlayer::ext_text_out(const RecordView& r) {
     dc_.text_out(run);
 }
 
-void WmfPlayer::create_font(const RecordView& r) {
+void WmfPlayer::create_font(const RecordReader& r) {
     LogFont f;
     f.height = s(r, 0);
     f.width = s(r, 1);
@@ -155,7 +156,7 @@ void WmfPlayer::create_font(const RecordView& r) {
     create(f);
 }
 
-void WmfPlayer::create_region(const RecordView& r) {
+void WmfPlayer::create_region(const RecordReader& r) {
     LogRegion region;
     const std::uint64_t scans = w(r, 5);
     std::uint64_t at = kParams + 22;
@@ -173,7 +174,7 @@ void WmfPlayer::create_region(const RecordView& r) {
     create(region);
 }
 
-void WmfPlayer::create_pattern_brush(const RecordView& r) {
+void WmfPlayer::create_pattern_brush(const RecordReader& r) {
     // A Bitmap16 header, 18 reserved bytes, then the pattern's rows (16-bit aligned).
     LogBrush b;
     b.style = BS_PATTERN;
@@ -199,7 +200,7 @@ void WmfPlayer::create_pattern_brush(const RecordView& r) {
 
 // The DIB blits; DIBBITBLT and DIBSTRETCHBLT may come without a bitmap (a pattern operation),
 // which their size tells.
-void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
+void WmfPlayer::dib_blit(const RecordReader& r, std::uint16_t function) {
     const std::uint32_t rop = dw(r, 0);
     const std::uint64_t size_words = r.size() / 2;
     const bool no_bitmap = size_words == std::uint64_t((function >> 8) + 3);
@@ -258,7 +259,7 @@ void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
     dc_.blit(dest, &dib.image, source, rop);
 }
 
-void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
+void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
     DcState& st = dc_.state();
     switch (function) {
     case kMetaSetBkColor: st.bk_color = colorref(dw(r, 0)); break;
@@ -453,8 +454,8 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     try {
         gfx::walk_wmf_records(gfx::record_stream(metafile), [&](const gfx::WmfRecord& record) {
             try {
-                player.play(RecordView(record.bytes), record.function);
-            } catch (const RecordTooShort&) {
+                player.play(RecordReader(record.bytes), record.function);
+            } catch (const gfx::FieldOutsideRecord&) {
             }
         });
     } catch (const gfx::DecodeError&) {

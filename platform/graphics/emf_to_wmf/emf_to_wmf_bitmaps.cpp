@@ -134,7 +134,7 @@ void Converter::emit_turned_bitmap(const BitmapPlacement& b, std::span<const std
     }
 }
 
-void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
+void Converter::bitmap_record(std::uint32_t type, const RecordReader& f) {
     if (in_path_) return;
     switch (type) {
         case kEmrStretchDiBits: {
@@ -195,10 +195,10 @@ void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
     }
 }
 
-std::vector<RectD> Converter::region_boxes(const Fields& f, std::size_t data_at) const {
+std::vector<RectD> Converter::region_boxes(const RecordReader& f, std::size_t data_at) const {
     // RGNDATA: its 32-byte header, then the rectangles.
     const std::uint32_t count = std::min(f.u32(data_at + 8), kMostRegionRects);
-    const Fields r(f.bytes(data_at + 32, count, 16));
+    const RecordReader r(f.bytes(data_at + 32, count, 16));
     std::vector<RectD> boxes;
     for (std::uint32_t i = 0; i < count; ++i) {
         const PointD a = device_to_wmf_.apply({double(r.i32(16 * i)), double(r.i32(16 * i + 4))});
@@ -208,7 +208,7 @@ std::vector<RectD> Converter::region_boxes(const Fields& f, std::size_t data_at)
     return boxes;
 }
 
-void Converter::region_record(std::uint32_t type, const Fields& f) {
+void Converter::region_record(std::uint32_t type, const RecordReader& f) {
     if (in_path_) return;
     switch (type) {
         case kEmrFillRgn:
@@ -250,8 +250,8 @@ void Converter::region_record(std::uint32_t type, const Fields& f) {
             break;
         case kEmrGradientFill: {
             const std::uint32_t vertices = f.u32(24), shapes = f.u32(28), mode = f.u32(32);
-            const Fields v(f.bytes(36, vertices, 16));
-            const Fields s(f.bytes(36 + std::size_t(vertices) * 16, shapes, mode == kGradientFillTriangle ? 12 : 8));
+            const RecordReader v(f.bytes(36, vertices, 16));
+            const RecordReader s(f.bytes(36 + std::size_t(vertices) * 16, shapes, mode == kGradientFillTriangle ? 12 : 8));
             auto color = [&](std::uint32_t i, double t, std::uint32_t j) {
                 std::uint32_t c = 0;
                 for (int k = 0; k < 3; ++k) {

@@ -43,10 +43,10 @@ std::optional<EmfObject> stock_object(std::uint32_t index) {
 }
 
 // BITMAPINFO followed by the bits, as one packed DIB.
-std::shared_ptr<const std::vector<std::uint8_t>> packed_dib(const Fields& f, std::size_t bmi_at, std::size_t bits_at) {
+std::shared_ptr<const std::vector<std::uint8_t>> packed_dib(const RecordReader& f, std::size_t bmi_at, std::size_t bits_at) {
     const auto bmi = f.bytes(f.u32(bmi_at), f.u32(bmi_at + 4));
     const auto bits = f.bytes(f.u32(bits_at), f.u32(bits_at + 4));
-    if (bmi.size() < 12) throw BadRecord{};
+    if (bmi.size() < 12) throw FieldOutsideRecord{};
     auto dib = std::make_shared<std::vector<std::uint8_t>>(bmi.begin(), bmi.end());
     dib->insert(dib->end(), bits.begin(), bits.end());
     return dib;
@@ -91,7 +91,7 @@ std::optional<EmfBrush> Converter::brush_at(std::uint32_t index) const {
     return std::get<EmfBrush>(*object);
 }
 
-void Converter::object_record(std::uint32_t type, const Fields& f) {
+void Converter::object_record(std::uint32_t type, const RecordReader& f) {
     switch (type) {
         case kEmrCreatePen: {
             const double width = f.i32(16);
@@ -114,7 +114,7 @@ void Converter::object_record(std::uint32_t type, const Fields& f) {
                 // The pattern is the DIB the record carries; without one the pen draws solid.
                 try {
                     pen.brush = {kBsDibPatternPt, pen.color, 0, packed_dib(f, 12, 20), 0, false, f.u32(16)};
-                } catch (const BadRecord&) {
+                } catch (const FieldOutsideRecord&) {
                 }
             }
             objects_[f.u32(8)] = pen;
