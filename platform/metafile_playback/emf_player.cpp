@@ -7,7 +7,9 @@
 
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/record_reader.h"
+#include "platform/graphics/metafiles/stock_objects.h"
 #include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/dib_image.h"
 #include "platform/metafile_playback/text_encoding.h"
@@ -25,7 +27,6 @@ enum WorldTransformMode : std::uint32_t {
     MWT_SET = 4,
 };
 
-constexpr std::uint32_t kStockObjectFlag = 0x80000000u;
 // ETO_SMALL_CHARS of kEmrSmallTextOut: one byte a character.
 constexpr std::uint32_t ETO_SMALL_CHARS = 0x200;
 // Bytes of the fixed part of an EMRTEXT (reference point .. offDx).
@@ -39,6 +40,12 @@ constexpr std::uint32_t kLargestObjectIndex = 1u << 20;
 constexpr std::uint64_t kMostStyleEntries = 16;
 // A pen's pattern brush larger than this on a side is painted in the pen's colour instead.
 constexpr int kLargestPenPattern = 1024;
+
+// The bitmap a record locates at `at` (offBmi, cbBmi, offBits, cbBits).
+DibImage record_dib(const RecordReader& r, std::uint64_t at, bool with_alpha = false) {
+    const gfx::BitmapLocation b = gfx::read_bitmap_location(r, at);
+    return dib_image(r.bytes(), b.info_offset, b.info_bytes, b.bits_offset, b.bits_bytes, with_alpha);
+}
 
 QRectF rectl(const RecordReader& r, std::uint64_t at) {
     return QRectF(QPointF(r.i32(at), r.i32(at + 4)), QPointF(r.i32(at + 8), r.i32(at + 12)));
@@ -134,8 +141,8 @@ void EmfPlayer::remove(std::uint32_t index) {
 
 void EmfPlayer::select(std::uint32_t index) {
     GdiObject object;
-    if (index & kStockObjectFlag) {
-        object = stock_object(index & ~kStockObjectFlag);
+    if (gfx::is_stock_object(index)) {
+        object = stock_object(gfx::stock_object_number(index));
     } else {
         auto found = objects_.find(index);
         if (found == objects_.end()) return;
@@ -149,7 +156,7 @@ void EmfPlayer::select(std::uint32_t index) {
 
 const LogBrush* EmfPlayer::brush(std::uint32_t index) {
     static_assert(std::is_same_v<decltype(objects_)::key_type, std::uint32_t>);
-    if (index & kStockObjectFlag) return nullptr;
+    if (gfx::is_stock_object(index)) return nullptr;
     auto found = objects_.find(index);
     if (found == objects_.end()) return nullptr;
     return std::get_if<LogBrush>(&found->second);
@@ -201,7 +208,7 @@ void EmfPlayer::create_ext_pen(const RecordReader& r) {
     case BS_PATTERN:
     case BS_DIBPATTERN:
     case BS_DIBPATTERNPT: {
-        const DibImage dib = dib_image(r.bytes(), r.u32(12), r.u32(16), r.u32(20), r.u32(24));
+        const DibImage dib = record_dib(r, 12);
         const bool fits = dib.image.width() <= kLargestPenPattern && dib.image.height() <= kLargestPenPattern;
         if (dib.image.isNull() || !fits) {
             p.brush.style = BS_SOLID;
@@ -220,7 +227,7 @@ void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
     const std::uint32_t index = r.u32(8);
     LogBrush b;
     b.style = BS_DIBPATTERNPT;
-    const DibImage dib = dib_image(r.bytes(), r.u32(16), r.u32(20), r.u32(24), r.u32(28));
+    const DibImage dib = record_dib(r, 16);
     b.pattern = dib.image;
     b.monochrome = mono || dib.bits_per_pixel == 1;
     if (b.monochrome && !mono && !b.pattern.isNull()) b.monochrome = false;  // a 1-bit DIB keeps its own colours
@@ -292,14 +299,14 @@ void EmfPlayer::bit_blt(const RecordReader& r, std::uint32_t type) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const std::uint32_t rop = r.u32(40);
     const QPointF src(r.i32(44), r.i32(48));
-    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 84);
     QSizeF src_size = dest.size();
     if (type == kEmrStretchBlt) src_size = QSizeF(r.i32(100), r.i32(104));
-    if (cb_bmi == 0) {
+    if (bitmap.info_bytes == 0) {
         dc_.blit(dest, nullptr, QRectF(), rop);
         return;
     }
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     dc_.blit(dest, &dib.image, QRectF(src, src_size), rop);
 }
@@ -313,14 +320,14 @@ static QRectF dib_source_rect(const DibImage& dib, double x, double y, double w,
 void EmfPlayer::stretch_dibits(const RecordReader& r) {
     const QPointF dest(r.i32(24), r.i32(28));
     const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
-    const std::uint32_t off_bmi = r.u32(48), cb_bmi = r.u32(52), off_bits = r.u32(56), cb_bits = r.u32(60);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 48);
     const std::uint32_t rop = r.u32(68);
     const QRectF dest_rect(dest, QSizeF(r.i32(72), r.i32(76)));
-    if (cb_bmi == 0) {
+    if (bitmap.info_bytes == 0) {
         dc_.blit(dest_rect, nullptr, QRectF(), rop);
         return;
     }
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     dc_.blit(dest_rect, &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), rop);
 }
@@ -328,8 +335,8 @@ void EmfPlayer::stretch_dibits(const RecordReader& r) {
 void EmfPlayer::set_dibits_to_device(const RecordReader& r) {
     const QPointF dest(r.i32(24), r.i32(28));
     const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
-    const std::uint32_t off_bmi = r.u32(48), cb_bmi = r.u32(52), off_bits = r.u32(56), cb_bits = r.u32(60);
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 48);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
     dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), kSrcCopyRop);
@@ -341,9 +348,9 @@ void EmfPlayer::alpha_blend(const RecordReader& r) {
     const int constant_alpha = int((blend >> 16) & 0xFF);
     const bool per_pixel = ((blend >> 24) & 0xFF) != 0;  // AC_SRC_ALPHA
     const QPointF src(r.i32(44), r.i32(48));
-    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 84);
     const QSizeF src_size(r.i32(100), r.i32(104));
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits, per_pixel);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes, per_pixel);
     if (dib.image.isNull()) return;
     dc_.alpha_blend(dest, dib.image, QRectF(src, src_size), constant_alpha, per_pixel);
 }
@@ -352,9 +359,9 @@ void EmfPlayer::transparent_blt(const RecordReader& r) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const QColor transparent = colorref(r.u32(40));
     const QPointF src(r.i32(44), r.i32(48));
-    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 84);
     const QSizeF src_size(r.i32(100), r.i32(104));
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     QImage keyed = dib.image.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = transparent.rgb() & 0xFFFFFF;
@@ -505,23 +512,23 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
     }
     case kEmrSelectObject: select(r.u32(8)); break;
     case kEmrCreatePen: {
-        const std::uint32_t index = r.u32(8);
+        const gfx::EmfCreatePen pen = gfx::read_create_pen(r);
         LogPen p;
-        p.style = r.u32(12);
-        p.width = r.i32(16);
-        p.color = colorref(r.u32(24));
-        store(index, std::move(p));
+        p.style = pen.style;
+        p.width = pen.width;
+        p.color = colorref(pen.color);
+        store(pen.index, std::move(p));
         break;
     }
     case kEmrExtCreatePen: create_ext_pen(r); break;
     case kEmrCreateBrushIndirect: {
-        const std::uint32_t index = r.u32(8);
+        const gfx::EmfCreateBrush brush = gfx::read_create_brush(r);
         LogBrush b;
-        b.style = r.u32(12);
-        b.color = colorref(r.u32(16));
-        b.hatch = r.u32(20);
+        b.style = brush.style;
+        b.color = colorref(brush.color);
+        b.hatch = brush.hatch;
         if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
-        store(index, std::move(b));
+        store(brush.index, std::move(b));
         break;
     }
     case kEmrCreateMonoBrush: create_pattern_brush(r, true); break;
@@ -560,7 +567,7 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         const LogBrush* b = brush(r.u32(28));
         LogBrush stock;
         if (!b) {
-            const GdiObject o = stock_object(r.u32(28) & ~kStockObjectFlag);
+            const GdiObject o = stock_object(gfx::stock_object_number(r.u32(28)));
             if (auto* sb = std::get_if<LogBrush>(&o)) stock = *sb;
             b = &stock;
         }

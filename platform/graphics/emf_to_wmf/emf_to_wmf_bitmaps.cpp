@@ -5,6 +5,7 @@
 #include "platform/graphics/bitmap_files/dib.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 
 namespace gfx::emf_to_wmf {
@@ -138,15 +139,16 @@ void Converter::bitmap_record(std::uint32_t type, const RecordReader& f) {
     if (in_path_) return;
     switch (type) {
         case kEmrStretchDiBits: {
+            const BitmapLocation b = read_bitmap_location(f, 48);
             if (!transform_.keeps_axes()) {
                 emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(72)), double(f.i32(76)), f.i32(32),
                                     f.i32(36), f.i32(40), f.i32(44), f.u32(68)},
-                                   f.bytes(f.u32(48), f.u32(52)), f.bytes(f.u32(56), f.u32(60)));
+                                   f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
                 break;
             }
             const RectD d = dest_to_wmf(f.i32(24), f.i32(28), f.i32(72), f.i32(76));
             emit_stretch_dib(d, f.i32(32), f.i32(36), f.i32(40), f.i32(44), f.u32(68), std::uint16_t(f.u32(64)),
-                             f.bytes(f.u32(48), f.u32(52)), f.bytes(f.u32(56), f.u32(60)));
+                             f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
             break;
         }
         case kEmrBitBlt:
@@ -161,14 +163,15 @@ void Converter::bitmap_record(std::uint32_t type, const RecordReader& f) {
                 break;
             }
             const bool stretch = type == kEmrStretchBlt;
+            const BitmapLocation b = read_bitmap_location(f, 84);
             if (!transform_.keeps_axes()) {
                 emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(32)), double(f.i32(36)), f.i32(44),
                                     f.i32(48), stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36), rop},
-                                   f.bytes(f.u32(84), f.u32(88)), f.bytes(f.u32(92), f.u32(96)));
+                                   f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
                 break;
             }
             emit_stretch_dib(d, f.i32(44), f.i32(48), stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36),
-                             rop, std::uint16_t(f.u32(80)), f.bytes(f.u32(84), f.u32(88)), f.bytes(f.u32(92), f.u32(96)));
+                             rop, std::uint16_t(f.u32(80)), f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
             break;
         }
         case kEmrSetDiBitsToDevice: {
@@ -176,7 +179,8 @@ void Converter::bitmap_record(std::uint32_t type, const RecordReader& f) {
             const std::int32_t w = f.i32(40), h = f.i32(44);
             const PointD a = to_wmf(f.i32(24), f.i32(28));
             const PointD size = device_to_wmf_.apply_vector({double(w), double(h)});
-            auto bmi = f.bytes(f.u32(48), f.u32(52));
+            const BitmapLocation b = read_bitmap_location(f, 48);
+            auto bmi = f.bytes(b.info_offset, b.info_bytes);
             std::vector<std::uint8_t> header(bmi.begin(), bmi.end());
             std::int32_t ys = f.i32(36);
             const std::uint32_t first_scan = f.u32(68), scans = f.u32(72);
@@ -188,7 +192,7 @@ void Converter::bitmap_record(std::uint32_t type, const RecordReader& f) {
                 if (height > 0) ys -= std::int32_t(first_scan);
             }
             emit_stretch_dib({a.x, a.y, a.x + size.x, a.y + size.y}, f.i32(32), ys, w, h, 0x00CC0020,
-                             std::uint16_t(f.u32(64)), header, f.bytes(f.u32(56), f.u32(60)));
+                             std::uint16_t(f.u32(64)), header, f.bytes(b.bits_offset, b.bits_bytes));
             break;
         }
         default: break;

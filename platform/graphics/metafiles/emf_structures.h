@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/graphics/metafiles/record_reader.h"
+
+namespace gfx {
+
+// The fixed structures of enhanced metafile records, each decoded here once for every user.
+// A field outside the record throws FieldOutsideRecord.
+
+// EMR_CREATEPEN: the object index and its LOGPEN.
+struct EmfCreatePen {
+    std::uint32_t index = 0;
+    std::uint32_t style = 0;  // PS_*
+    std::int32_t width = 0;   // the x of the width's POINTL; its y is not used
+    std::uint32_t color = 0;  // COLORREF
+};
+EmfCreatePen read_create_pen(const RecordReader& r);
+
+// EMR_CREATEBRUSHINDIRECT: the object index and its LOGBRUSH.
+struct EmfCreateBrush {
+    std::uint32_t index = 0;
+    std::uint32_t style = 0;  // BS_*
+    std::uint32_t color = 0;  // COLORREF
+    std::uint32_t hatch = 0;  // HS_*
+};
+EmfCreateBrush read_create_brush(const RecordReader& r);
+
+// Where a record keeps its bitmap: offBmi, cbBmi, offBits and cbBits, byte offsets from the
+// start of the record. The numbers are as the file has them, not yet checked against the record.
+struct BitmapLocation {
+    std::uint32_t info_offset = 0;
+    std::uint32_t info_bytes = 0;
+    std::uint32_t bits_offset = 0;
+    std::uint32_t bits_bytes = 0;
+};
+BitmapLocation read_bitmap_location(const RecordReader& r, std::uint64_t at);
+
+}  // namespace gfx
