@@ -163,27 +163,22 @@ const LogBrush* EmfPlayer::brush(std::uint32_t index) {
 }
 
 void EmfPlayer::create_font(const RecordReader& r) {
-    const std::uint32_t index = r.u32(8);
+    const gfx::EmfCreateFont font = gfx::read_create_font(r);
     LogFont f;
-    f.height = r.i32(12);
-    f.width = r.i32(16);
-    f.escapement = r.i32(20);
-    f.orientation = r.i32(24);
-    f.weight = r.i32(28);
-    f.italic = r.u8(32) != 0;
-    f.underline = r.u8(33) != 0;
-    f.strike_out = r.u8(34) != 0;
-    f.charset = r.u8(35);
-    f.pitch_and_family = r.u8(39);
-    constexpr std::uint64_t kFaceChars = 32;
+    f.height = font.height;
+    f.width = font.width;
+    f.escapement = font.escapement;
+    f.orientation = font.orientation;
+    f.weight = font.weight;
+    f.italic = font.flags[0] != 0;
+    f.underline = font.flags[1] != 0;
+    f.strike_out = font.flags[2] != 0;
+    f.charset = font.flags[3];
+    f.pitch_and_family = font.flags[7];
     QString face;
-    for (std::uint64_t i = 0; i < kFaceChars && r.has(40 + 2 * i, 2); ++i) {
-        const char16_t c = r.u16(40 + 2 * i);
-        if (c == 0) break;
-        face.append(QChar(c));
-    }
+    for (const char16_t c : font.face) face.append(QChar(c));
     f.face = face;
-    store(index, std::move(f));
+    store(font.index, std::move(f));
 }
 
 void EmfPlayer::create_ext_pen(const RecordReader& r) {

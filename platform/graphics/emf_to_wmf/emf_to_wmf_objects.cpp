@@ -135,20 +135,18 @@ void Converter::object_record(std::uint32_t type, const RecordReader& f) {
                                           type == kEmrCreateMonoBrush, f.u32(20)};
             break;
         case kEmrExtCreateFontIndirectW: {
+            // A face name the record cuts off leaves the font out.
+            const EmfCreateFont made = read_create_font(f);
+            if (made.face_cut) throw FieldOutsideRecord{};
             EmfFont font;
-            font.height = f.i32(12);
-            font.width = f.i32(16);
-            font.escapement = f.i32(20);
-            font.orientation = f.i32(24);
-            font.weight = f.i32(28);
-            for (std::size_t i = 0; i < font.flags.size(); ++i) font.flags[i] = f.u8(32 + i);
-            font.face.clear();
-            for (std::size_t i = 0; i < kFaceBytes; ++i) {
-                const std::uint16_t c = f.u16(40 + 2 * i);
-                if (c == 0) break;
-                font.face.push_back(char16_t(c));
-            }
-            objects_[f.u32(8)] = font;
+            font.height = made.height;
+            font.width = made.width;
+            font.escapement = made.escapement;
+            font.orientation = made.orientation;
+            font.weight = made.weight;
+            font.flags = made.flags;
+            font.face = made.face;
+            objects_[made.index] = font;
             break;
         }
         case kEmrCreatePalette: objects_[f.u32(8)] = EmfPalette{}; break;

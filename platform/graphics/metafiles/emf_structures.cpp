@@ -10,6 +10,28 @@ EmfCreateBrush read_create_brush(const RecordReader& r) {
     return {r.u32(8), r.u32(12), r.u32(16), r.u32(20)};
 }
 
+EmfCreateFont read_create_font(const RecordReader& r) {
+    constexpr std::uint64_t kFaceChars = 32;
+    EmfCreateFont f;
+    f.index = r.u32(8);
+    f.height = r.i32(12);
+    f.width = r.i32(16);
+    f.escapement = r.i32(20);
+    f.orientation = r.i32(24);
+    f.weight = r.i32(28);
+    for (std::size_t i = 0; i < f.flags.size(); ++i) f.flags[i] = r.u8(32 + i);
+    for (std::uint64_t i = 0; i < kFaceChars; ++i) {
+        if (!r.has(40 + 2 * i, 2)) {
+            f.face_cut = true;
+            break;
+        }
+        const char16_t c = r.u16(40 + 2 * i);
+        if (c == 0) break;
+        f.face.push_back(c);
+    }
+    return f;
+}
+
 BitmapLocation read_bitmap_location(const RecordReader& r, std::uint64_t at) {
     return {r.u32(at), r.u32(at + 4), r.u32(at + 8), r.u32(at + 12)};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/graphics/metafiles/record_reader.h"
 
@@ -26,6 +28,17 @@ struct EmfCreateBrush {
     std::uint32_t hatch = 0;  // HS_*
 };
 EmfCreateBrush read_create_brush(const RecordReader& r);
+
+// EMR_EXTCREATEFONTINDIRECTW: the object index and its LOGFONT.
+struct EmfCreateFont {
+    std::uint32_t index = 0;
+    std::int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
+    // Italic, underline, strike-out, charset, out precision, clip precision, quality, pitch and family.
+    std::array<std::uint8_t, 8> flags{};
+    std::u16string face;  // up to the first NUL of its 32 characters
+    bool face_cut = false;  // the record ends before the face name's NUL or its 32 characters
+};
+EmfCreateFont read_create_font(const RecordReader& r);
 
 // Where a record keeps its bitmap: offBmi, cbBmi, offBits and cbBits, byte offsets from the
 // start of the record. The numbers are as the file has them, not yet checked against the record.
