@@ -36,8 +36,6 @@ constexpr std::uint64_t kRegionHeaderSize = 32;
 constexpr std::uint64_t kRegionRectSize = 16;
 // An object index beyond this is not kept (no writer makes that many handles).
 constexpr std::uint32_t kLargestObjectIndex = 1u << 20;
-// ExtCreatePen takes at most 16 style entries.
-constexpr std::uint64_t kMostStyleEntries = 16;
 // A pen's pattern brush larger than this on a side is painted in the pen's colour instead.
 constexpr int kLargestPenPattern = 1024;
 
@@ -182,20 +180,18 @@ void EmfPlayer::create_font(const RecordReader& r) {
 }
 
 void EmfPlayer::create_ext_pen(const RecordReader& r) {
-    // kEmrExtCreatePen: ihPen, offBmi, cbBmi, offBits, cbBits, then a LogPenEx: PenStyle, Width,
-    // BrushStyle, ColorRef, BrushHatch, NumStyleEntries and the style entries.
-    const std::uint32_t index = r.u32(8);
+    const gfx::EmfExtCreatePen pen = gfx::read_ext_create_pen(r);
+    const std::uint32_t index = pen.index;
     LogPen p;
-    p.style = r.u32(28);
-    p.color = colorref(r.u32(40));
-    p.brush.style = r.u32(36);
+    p.style = pen.style;
+    p.color = colorref(pen.color);
+    p.brush.style = pen.brush_style;
     p.brush.color = p.color;
-    p.brush.hatch = r.u32(44);
-    if (p.geometric()) p.width = r.u32(32);  // a cosmetic pen is one pixel wide whatever it records
+    p.brush.hatch = pen.hatch;
+    if (p.geometric()) p.width = pen.width;  // a cosmetic pen is one pixel wide whatever it records
     if ((p.style & PS_STYLE_MASK) == PS_USERSTYLE) {
-        const std::uint64_t entries =
-            std::min<std::uint64_t>({r.u32(48), kMostStyleEntries, r.size() > 52 ? (r.size() - 52) / 4 : 0});
-        for (std::uint64_t i = 0; i < entries; ++i) p.dashes.push_back(r.u32(52 + 4 * i));
+        if (!pen.entry_count) throw gfx::FieldOutsideRecord{};
+        for (const std::uint32_t entry : pen.style_entries) p.dashes.push_back(entry);
     }
     switch (p.brush.style) {
     case BS_NULL: p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL; break;

@@ -22,7 +22,6 @@ constexpr std::uint32_t kPsEndcapFlat = 0x0200;
 constexpr std::uint32_t kBsSolid = 0, kBsNull = 1, kBsHatched = 2, kBsPattern = 3, kBsDibPattern = 5,
                         kBsDibPatternPt = 6;
 constexpr std::size_t kFaceBytes = 32;
-constexpr std::uint32_t kMostDashEntries = 16;
 
 EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr, 0}; }
 
@@ -103,17 +102,17 @@ void Converter::object_record(std::uint32_t type, const RecordReader& f) {
             break;
         }
         case kEmrExtCreatePen: {
-            std::uint32_t style = f.u32(28);
-            if (f.u32(36) == kBsNull) style = (style & ~0xFu) | kPsNull;
-            EmfPen pen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF, {}, {}};
-            const std::uint32_t entries = std::min(f.u32(48), kMostDashEntries);
+            const EmfExtCreatePen made = read_ext_create_pen(f);
+            if (!made.entry_count) throw FieldOutsideRecord{};
+            std::uint32_t style = made.style;
+            if (made.brush_style == kBsNull) style = (style & ~0xFu) | kPsNull;
+            EmfPen pen{style, double(made.width), (style & kPsGeometric) == 0, made.color & 0xFFFFFF, {}, {}};
             if ((style & 0xF) == kPsUserStyle)
-                for (std::uint32_t i = 0; i < entries && 52 + 4 * std::size_t(i) + 4 <= f.size(); ++i)
-                    pen.dashes.push_back(f.u32(52 + 4 * i));
+                for (const std::uint32_t entry : made.style_entries) pen.dashes.push_back(entry);
             pen.brush = solid_brush(pen.color);
-            const std::uint32_t brush_style = f.u32(36);
+            const std::uint32_t brush_style = made.brush_style;
             if (brush_style == kBsHatched) {
-                pen.brush = {kBsHatched, pen.color, f.u32(44), nullptr, 0};
+                pen.brush = {kBsHatched, pen.color, made.hatch, nullptr, 0};
             } else if (brush_style == kBsPattern || brush_style == kBsDibPattern || brush_style == kBsDibPatternPt) {
                 // The pattern is the DIB the record carries; without one the pen draws solid.
                 try {
@@ -121,7 +120,7 @@ void Converter::object_record(std::uint32_t type, const RecordReader& f) {
                 } catch (const FieldOutsideRecord&) {
                 }
             }
-            objects_[f.u32(8)] = pen;
+            objects_[made.index] = pen;
             break;
         }
         case kEmrCreateBrushIndirect: {

@@ -1,5 +1,7 @@
 #include "platform/graphics/metafiles/emf_structures.h"
 
+#include <algorithm>
+
 namespace gfx {
 
 EmfCreatePen read_create_pen(const RecordReader& r) {
@@ -8,6 +10,16 @@ EmfCreatePen read_create_pen(const RecordReader& r) {
 
 EmfCreateBrush read_create_brush(const RecordReader& r) {
     return {r.u32(8), r.u32(12), r.u32(16), r.u32(20)};
+}
+
+EmfExtCreatePen read_ext_create_pen(const RecordReader& r) {
+    EmfExtCreatePen p{r.u32(8), r.u32(28), r.u32(32), r.u32(36), r.u32(40), r.u32(44), std::nullopt, {}};
+    if (!r.has(48, 4)) return p;
+    p.entry_count = r.u32(48);
+    const std::uint64_t fit = r.size() > 52 ? (r.size() - 52) / 4 : 0;
+    const std::uint64_t entries = std::min<std::uint64_t>({*p.entry_count, kMostStyleEntries, fit});
+    for (std::uint64_t i = 0; i < entries; ++i) p.style_entries.push_back(r.u32(52 + 4 * i));
+    return p;
 }
 
 EmfCreateFont read_create_font(const RecordReader& r) {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/metafiles/record_reader.h"
 
@@ -28,6 +30,21 @@ struct EmfCreateBrush {
     std::uint32_t hatch = 0;  // HS_*
 };
 EmfCreateBrush read_create_brush(const RecordReader& r);
+
+// EMR_EXTCREATEPEN: the object index and its LOGPEN_EX; the bitmap of a pattern pen is found
+// with read_bitmap_location at 12.
+struct EmfExtCreatePen {
+    std::uint32_t index = 0;
+    std::uint32_t style = 0;        // PS_* with end cap, join and PS_GEOMETRIC bits
+    std::uint32_t width = 0;
+    std::uint32_t brush_style = 0;  // BS_*
+    std::uint32_t color = 0;        // COLORREF
+    std::uint32_t hatch = 0;        // HS_*
+    std::optional<std::uint32_t> entry_count;  // NumStyleEntries, none when the record ends before it
+    std::vector<std::uint32_t> style_entries;  // as many as fit, at most kMostStyleEntries
+};
+inline constexpr std::uint32_t kMostStyleEntries = 16;  // ExtCreatePen takes no more
+EmfExtCreatePen read_ext_create_pen(const RecordReader& r);
 
 // EMR_EXTCREATEFONTINDIRECTW: the object index and its LOGFONT.
 struct EmfCreateFont {
