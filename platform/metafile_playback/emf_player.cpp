@@ -229,10 +229,11 @@ void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
 void EmfPlayer::text(const RecordReader& r, std::uint64_t at, bool wide, bool advanced) {
     TextRun run;
     run.advanced = advanced;
-    run.reference = pointl(r, at);
-    const std::uint32_t count = r.u32(at + 8);
-    const std::uint32_t offset = r.u32(at + 12);
-    run.options = r.u32(at + 16);
+    const gfx::EmrTextHead head = gfx::read_emr_text_head(r, at);
+    run.reference = QPointF(head.x, head.y);
+    const std::uint32_t count = head.count;
+    const std::uint32_t offset = head.string_offset;
+    run.options = head.options;
     std::uint32_t dx_offset;
     if (run.options & ETO_NO_RECT) {
         dx_offset = r.u32(at + 20);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
@@ -50,13 +51,14 @@ void Converter::text_record(std::uint32_t type, const RecordReader& f) {
         }
         t.options &= ~(kEtoNoRect | kEtoSmallChars);
     } else {
-        t.reference = {double(f.i32(36)), double(f.i32(40))};
-        t.options = f.u32(52);
-        const std::uint32_t count = std::min(f.u32(44), kMostTextChars);
+        const EmrTextHead head = read_emr_text_head(f, 36);
+        t.reference = {double(head.x), double(head.y)};
+        t.options = head.options;
+        const std::uint32_t count = std::min(head.count, kMostTextChars);
         if (type == kEmrExtTextOutW) {
-            t.text = wide_text(f, f.u32(48), count);
+            t.text = wide_text(f, head.string_offset, count);
         } else {
-            const auto chars = f.bytes(f.u32(48), count);
+            const auto chars = f.bytes(head.string_offset, count);
             t.text.assign(chars.begin(), chars.end());
         }
         t.rect = RectD{double(f.i32(56)), double(f.i32(60)), double(f.i32(64)), double(f.i32(68))};

@@ -44,6 +44,10 @@ EmfCreateFont read_create_font(const RecordReader& r) {
     return f;
 }
 
+EmrTextHead read_emr_text_head(const RecordReader& r, std::uint64_t at) {
+    return {r.i32(at), r.i32(at + 4), r.u32(at + 8), r.u32(at + 12), r.u32(at + 16)};
+}
+
 BitmapLocation read_bitmap_location(const RecordReader& r, std::uint64_t at) {
     return {r.u32(at), r.u32(at + 4), r.u32(at + 8), r.u32(at + 12)};
 }

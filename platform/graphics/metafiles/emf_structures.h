@@ -57,6 +57,17 @@ struct EmfCreateFont {
 };
 EmfCreateFont read_create_font(const RecordReader& r);
 
+// The head of an EMRTEXT at `at`: reference point, character count, offset of the characters
+// from the start of the record, and ETO_* options. What follows (the rectangle unless
+// ETO_NO_RECT, the offset of the advances) each user reads by its own rules.
+struct EmrTextHead {
+    std::int32_t x = 0, y = 0;
+    std::uint32_t count = 0;
+    std::uint32_t string_offset = 0;
+    std::uint32_t options = 0;
+};
+EmrTextHead read_emr_text_head(const RecordReader& r, std::uint64_t at);
+
 // Where a record keeps its bitmap: offBmi, cbBmi, offBits and cbBits, byte offsets from the
 // start of the record. The numbers are as the file has them, not yet checked against the record.
 struct BitmapLocation {
