@@ -6,105 +6,19 @@
 #include <unordered_map>
 
 #include "platform/graphics/metafiles/metafile_records.h"
+#include "platform/graphics/metafiles/record_reader.h"
+#include "platform/graphics/metafiles/stock_objects.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/dib_image.h"
-#include "platform/metafile_playback/record_view.h"
 #include "platform/metafile_playback/text_encoding.h"
 
 namespace playback {
 namespace {
 
-// Record types of [MS-EMF] 2.1.1 that playback acts on.
-enum EmrType : std::uint32_t {
-    EMR_POLYBEZIER = 2,
-    EMR_POLYGON = 3,
-    EMR_POLYLINE = 4,
-    EMR_POLYBEZIERTO = 5,
-    EMR_POLYLINETO = 6,
-    EMR_POLYPOLYLINE = 7,
-    EMR_POLYPOLYGON = 8,
-    EMR_SETWINDOWEXTEX = 9,
-    EMR_SETWINDOWORGEX = 10,
-    EMR_SETVIEWPORTEXTEX = 11,
-    EMR_SETVIEWPORTORGEX = 12,
-    EMR_EOF = 14,
-    EMR_SETPIXELV = 15,
-    EMR_SETMAPMODE = 17,
-    EMR_SETBKMODE = 18,
-    EMR_SETPOLYFILLMODE = 19,
-    EMR_SETROP2 = 20,
-    EMR_SETSTRETCHBLTMODE = 21,
-    EMR_SETTEXTALIGN = 22,
-    EMR_SETTEXTCOLOR = 24,
-    EMR_SETBKCOLOR = 25,
-    EMR_OFFSETCLIPRGN = 26,
-    EMR_MOVETOEX = 27,
-    EMR_EXCLUDECLIPRECT = 29,
-    EMR_INTERSECTCLIPRECT = 30,
-    EMR_SCALEVIEWPORTEXTEX = 31,
-    EMR_SCALEWINDOWEXTEX = 32,
-    EMR_SAVEDC = 33,
-    EMR_RESTOREDC = 34,
-    EMR_SETWORLDTRANSFORM = 35,
-    EMR_MODIFYWORLDTRANSFORM = 36,
-    EMR_SELECTOBJECT = 37,
-    EMR_CREATEPEN = 38,
-    EMR_CREATEBRUSHINDIRECT = 39,
-    EMR_DELETEOBJECT = 40,
-    EMR_ANGLEARC = 41,
-    EMR_ELLIPSE = 42,
-    EMR_RECTANGLE = 43,
-    EMR_ROUNDRECT = 44,
-    EMR_ARC = 45,
-    EMR_CHORD = 46,
-    EMR_PIE = 47,
-    EMR_LINETO = 54,
-    EMR_ARCTO = 55,
-    EMR_POLYDRAW = 56,
-    EMR_SETARCDIRECTION = 57,
-    EMR_SETMITERLIMIT = 58,
-    EMR_BEGINPATH = 59,
-    EMR_ENDPATH = 60,
-    EMR_CLOSEFIGURE = 61,
-    EMR_FILLPATH = 62,
-    EMR_STROKEANDFILLPATH = 63,
-    EMR_STROKEPATH = 64,
-    EMR_FLATTENPATH = 65,
-    EMR_WIDENPATH = 66,
-    EMR_SELECTCLIPPATH = 67,
-    EMR_ABORTPATH = 68,
-    EMR_FILLRGN = 71,
-    EMR_FRAMERGN = 72,
-    EMR_INVERTRGN = 73,
-    EMR_PAINTRGN = 74,
-    EMR_EXTSELECTCLIPRGN = 75,
-    EMR_BITBLT = 76,
-    EMR_STRETCHBLT = 77,
-    EMR_MASKBLT = 78,
-    EMR_SETDIBITSTODEVICE = 80,
-    EMR_STRETCHDIBITS = 81,
-    EMR_EXTCREATEFONTINDIRECTW = 82,
-    EMR_EXTTEXTOUTA = 83,
-    EMR_EXTTEXTOUTW = 84,
-    EMR_POLYBEZIER16 = 85,
-    EMR_POLYGON16 = 86,
-    EMR_POLYLINE16 = 87,
-    EMR_POLYBEZIERTO16 = 88,
-    EMR_POLYLINETO16 = 89,
-    EMR_POLYPOLYLINE16 = 90,
-    EMR_POLYPOLYGON16 = 91,
-    EMR_POLYDRAW16 = 92,
-    EMR_CREATEMONOBRUSH = 93,
-    EMR_CREATEDIBPATTERNBRUSHPT = 94,
-    EMR_EXTCREATEPEN = 95,
-    EMR_POLYTEXTOUTA = 96,
-    EMR_POLYTEXTOUTW = 97,
-    EMR_SETTEXTCHAREXTRA = 104,
-    EMR_SMALLTEXTOUT = 108,
-    EMR_ALPHABLEND = 114,
-    EMR_TRANSPARENTBLT = 116,
-    EMR_GRADIENTFILL = 118,
-};
+using gfx::RecordReader;
+using enum gfx::EmrType;
 
 enum WorldTransformMode : std::uint32_t {
     MWT_IDENTITY = 1,
@@ -113,8 +27,7 @@ enum WorldTransformMode : std::uint32_t {
     MWT_SET = 4,
 };
 
-constexpr std::uint32_t kStockObjectFlag = 0x80000000u;
-// ETO_SMALL_CHARS of EMR_SMALLTEXTOUT: one byte a character.
+// ETO_SMALL_CHARS of kEmrSmallTextOut: one byte a character.
 constexpr std::uint32_t ETO_SMALL_CHARS = 0x200;
 // Bytes of the fixed part of an EMRTEXT (reference point .. offDx).
 constexpr std::uint64_t kEmrTextSize = 40;
@@ -123,18 +36,22 @@ constexpr std::uint64_t kRegionHeaderSize = 32;
 constexpr std::uint64_t kRegionRectSize = 16;
 // An object index beyond this is not kept (no writer makes that many handles).
 constexpr std::uint32_t kLargestObjectIndex = 1u << 20;
-// ExtCreatePen takes at most 16 style entries.
-constexpr std::uint64_t kMostStyleEntries = 16;
 // A pen's pattern brush larger than this on a side is painted in the pen's colour instead.
 constexpr int kLargestPenPattern = 1024;
 
-QRectF rectl(const RecordView& r, std::uint64_t at) {
+// The bitmap a record locates at `at` (offBmi, cbBmi, offBits, cbBits).
+DibImage record_dib(const RecordReader& r, std::uint64_t at, bool with_alpha = false) {
+    const gfx::BitmapLocation b = gfx::read_bitmap_location(r, at);
+    return dib_image(r.bytes(), b.info_offset, b.info_bytes, b.bits_offset, b.bits_bytes, with_alpha);
+}
+
+QRectF rectl(const RecordReader& r, std::uint64_t at) {
     return QRectF(QPointF(r.i32(at), r.i32(at + 4)), QPointF(r.i32(at + 8), r.i32(at + 12)));
 }
-QPointF pointl(const RecordView& r, std::uint64_t at) { return QPointF(r.i32(at), r.i32(at + 4)); }
+QPointF pointl(const RecordReader& r, std::uint64_t at) { return QPointF(r.i32(at), r.i32(at + 4)); }
 
 // `count` points from `at`, 32-bit (8 bytes each) or 16-bit (4 bytes) pairs; no more than fit.
-QPolygonF points(const RecordView& r, std::uint64_t count, std::uint64_t at, bool small) {
+QPolygonF points(const RecordReader& r, std::uint64_t count, std::uint64_t at, bool small) {
     const std::uint64_t each = small ? 4 : 8;
     if (at > r.size()) return {};
     count = std::min<std::uint64_t>(count, (r.size() - at) / each);
@@ -150,7 +67,7 @@ QPolygonF points(const RecordView& r, std::uint64_t count, std::uint64_t at, boo
     return out;
 }
 
-QTransform xform(const RecordView& r, std::uint64_t at) {
+QTransform xform(const RecordReader& r, std::uint64_t at) {
     return QTransform(r.f32(at), r.f32(at + 4), r.f32(at + 8), r.f32(at + 12), r.f32(at + 16), r.f32(at + 20));
 }
 
@@ -160,7 +77,7 @@ bool sane(const QTransform& t) {
 }
 
 // The rectangles of a RGNDATA at `at`, `size` bytes long.
-std::vector<QRect> region_rects(const RecordView& r, std::uint64_t at, std::uint64_t size) {
+std::vector<QRect> region_rects(const RecordReader& r, std::uint64_t at, std::uint64_t size) {
     std::vector<QRect> rects;
     if (!r.has(at, std::min<std::uint64_t>(size, kRegionHeaderSize)) || size < kRegionHeaderSize) return rects;
     const std::uint64_t available = std::min<std::uint64_t>(size, r.size() - at);
@@ -179,24 +96,24 @@ class EmfPlayer {
 public:
     EmfPlayer(Device& device) : dc_(device) {}
 
-    void play(const RecordView& r, std::uint32_t type);
+    void play(const RecordReader& r, std::uint32_t type);
 
 private:
     void select(std::uint32_t index);
     const LogBrush* brush(std::uint32_t index);
     LogBrush region_brush(std::uint32_t index);
-    void create_font(const RecordView& r);
-    void create_ext_pen(const RecordView& r);
-    void create_pattern_brush(const RecordView& r, bool mono);
-    void text(const RecordView& r, std::uint64_t emrtext, bool wide, bool advanced);
-    void small_text(const RecordView& r);
-    void bit_blt(const RecordView& r, std::uint32_t type);
-    void stretch_dibits(const RecordView& r);
-    void set_dibits_to_device(const RecordView& r);
-    void alpha_blend(const RecordView& r);
-    void transparent_blt(const RecordView& r);
-    void gradient_fill(const RecordView& r);
-    void poly_poly(const RecordView& r, bool small, bool closed);
+    void create_font(const RecordReader& r);
+    void create_ext_pen(const RecordReader& r);
+    void create_pattern_brush(const RecordReader& r, bool mono);
+    void text(const RecordReader& r, std::uint64_t emrtext, bool wide, bool advanced);
+    void small_text(const RecordReader& r);
+    void bit_blt(const RecordReader& r, std::uint32_t type);
+    void stretch_dibits(const RecordReader& r);
+    void set_dibits_to_device(const RecordReader& r);
+    void alpha_blend(const RecordReader& r);
+    void transparent_blt(const RecordReader& r);
+    void gradient_fill(const RecordReader& r);
+    void poly_poly(const RecordReader& r, bool small, bool closed);
 
     void store(std::uint32_t index, GdiObject object);
     void remove(std::uint32_t index);
@@ -223,8 +140,8 @@ void EmfPlayer::remove(std::uint32_t index) {
 
 void EmfPlayer::select(std::uint32_t index) {
     GdiObject object;
-    if (index & kStockObjectFlag) {
-        object = stock_object(index & ~kStockObjectFlag);
+    if (gfx::is_stock_object(index)) {
+        object = stock_object(gfx::stock_object_number(index));
     } else {
         auto found = objects_.find(index);
         if (found == objects_.end()) return;
@@ -238,7 +155,7 @@ void EmfPlayer::select(std::uint32_t index) {
 
 const LogBrush* EmfPlayer::brush(std::uint32_t index) {
     static_assert(std::is_same_v<decltype(objects_)::key_type, std::uint32_t>);
-    if (index & kStockObjectFlag) return nullptr;
+    if (gfx::is_stock_object(index)) return nullptr;
     auto found = objects_.find(index);
     if (found == objects_.end()) return nullptr;
     return std::get_if<LogBrush>(&found->second);
@@ -248,50 +165,43 @@ const LogBrush* EmfPlayer::brush(std::uint32_t index) {
 LogBrush EmfPlayer::region_brush(std::uint32_t index) {
     if (const LogBrush* b = brush(index)) return *b;
     LogBrush stock;
-    const GdiObject o = stock_object(index & ~kStockObjectFlag);
+    const GdiObject o = stock_object(gfx::stock_object_number(index));
     if (auto* sb = std::get_if<LogBrush>(&o)) stock = *sb;
     return stock;
 }
 
-void EmfPlayer::create_font(const RecordView& r) {
-    const std::uint32_t index = r.u32(8);
+void EmfPlayer::create_font(const RecordReader& r) {
+    const gfx::EmfCreateFont font = gfx::read_create_font(r);
     LogFont f;
-    f.height = r.i32(12);
-    f.width = r.i32(16);
-    f.escapement = r.i32(20);
-    f.orientation = r.i32(24);
-    f.weight = r.i32(28);
-    f.italic = r.u8(32) != 0;
-    f.underline = r.u8(33) != 0;
-    f.strike_out = r.u8(34) != 0;
-    f.charset = r.u8(35);
-    f.pitch_and_family = r.u8(39);
-    constexpr std::uint64_t kFaceChars = 32;
+    f.height = font.height;
+    f.width = font.width;
+    f.escapement = font.escapement;
+    f.orientation = font.orientation;
+    f.weight = font.weight;
+    f.italic = font.flags[0] != 0;
+    f.underline = font.flags[1] != 0;
+    f.strike_out = font.flags[2] != 0;
+    f.charset = font.flags[3];
+    f.pitch_and_family = font.flags[7];
     QString face;
-    for (std::uint64_t i = 0; i < kFaceChars && r.has(40 + 2 * i, 2); ++i) {
-        const char16_t c = r.u16(40 + 2 * i);
-        if (c == 0) break;
-        face.append(QChar(c));
-    }
+    for (const char16_t c : font.face) face.append(QChar(c));
     f.face = face;
-    store(index, std::move(f));
+    store(font.index, std::move(f));
 }
 
-void EmfPlayer::create_ext_pen(const RecordView& r) {
-    // EMR_EXTCREATEPEN: ihPen, offBmi, cbBmi, offBits, cbBits, then a LogPenEx: PenStyle, Width,
-    // BrushStyle, ColorRef, BrushHatch, NumStyleEntries and the style entries.
-    const std::uint32_t index = r.u32(8);
+void EmfPlayer::create_ext_pen(const RecordReader& r) {
+    const gfx::EmfExtCreatePen pen = gfx::read_ext_create_pen(r);
+    const std::uint32_t index = pen.index;
     LogPen p;
-    p.style = r.u32(28);
-    p.color = colorref(r.u32(40));
-    p.brush.style = r.u32(36);
+    p.style = pen.style;
+    p.color = colorref(pen.color);
+    p.brush.style = pen.brush_style;
     p.brush.color = p.color;
-    p.brush.hatch = r.u32(44);
-    if (p.geometric()) p.width = r.u32(32);  // a cosmetic pen is one pixel wide whatever it records
+    p.brush.hatch = pen.hatch;
+    if (p.geometric()) p.width = pen.width;  // a cosmetic pen is one pixel wide whatever it records
     if ((p.style & PS_STYLE_MASK) == PS_USERSTYLE) {
-        const std::uint64_t entries =
-            std::min<std::uint64_t>({r.u32(48), kMostStyleEntries, r.size() > 52 ? (r.size() - 52) / 4 : 0});
-        for (std::uint64_t i = 0; i < entries; ++i) p.dashes.push_back(r.u32(52 + 4 * i));
+        if (!pen.entry_count) throw gfx::FieldOutsideRecord{};
+        for (const std::uint32_t entry : pen.style_entries) p.dashes.push_back(entry);
     }
     switch (p.brush.style) {
     case BS_NULL: p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL; break;
@@ -299,7 +209,7 @@ void EmfPlayer::create_ext_pen(const RecordView& r) {
     case BS_PATTERN:
     case BS_DIBPATTERN:
     case BS_DIBPATTERNPT: {
-        const DibImage dib = dib_image(r.bytes(), r.u32(12), r.u32(16), r.u32(20), r.u32(24));
+        const DibImage dib = record_dib(r, 12);
         const bool fits = dib.image.width() <= kLargestPenPattern && dib.image.height() <= kLargestPenPattern;
         if (dib.image.isNull() || !fits) {
             p.brush.style = BS_SOLID;
@@ -314,11 +224,11 @@ void EmfPlayer::create_ext_pen(const RecordView& r) {
     store(index, std::move(p));
 }
 
-void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {
+void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
     const std::uint32_t index = r.u32(8);
     LogBrush b;
     b.style = BS_DIBPATTERNPT;
-    const DibImage dib = dib_image(r.bytes(), r.u32(16), r.u32(20), r.u32(24), r.u32(28));
+    const DibImage dib = record_dib(r, 16);
     b.pattern = dib.image;
     b.monochrome = mono || dib.bits_per_pixel == 1;
     if (b.monochrome && !mono && !b.pattern.isNull()) b.monochrome = false;  // a 1-bit DIB keeps its own colours
@@ -326,13 +236,14 @@ void EmfPlayer::create_pattern_brush(const RecordView& r, bool mono) {
     store(index, std::move(b));
 }
 
-void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool advanced) {
+void EmfPlayer::text(const RecordReader& r, std::uint64_t at, bool wide, bool advanced) {
     TextRun run;
     run.advanced = advanced;
-    run.reference = pointl(r, at);
-    const std::uint32_t count = r.u32(at + 8);
-    const std::uint32_t offset = r.u32(at + 12);
-    run.options = r.u32(at + 16);
+    const gfx::EmrTextHead head = gfx::read_emr_text_head(r, at);
+    run.reference = QPointF(head.x, head.y);
+    const std::uint32_t count = head.count;
+    const std::uint32_t offset = head.string_offset;
+    run.options = head.options;
     std::uint32_t dx_offset;
     if (run.options & ETO_NO_RECT) {
         dx_offset = r.u32(at + 20);
@@ -346,7 +257,7 @@ void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool adva
     const std::uint64_t n = std::min<std::uint64_t>(count, available);
     std::vector<int> byte_counts;
     if (n > 0) {
-        const auto bytes = r.span(offset, n * char_size);
+        const auto bytes = r.bytes(offset, n * char_size);
         run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset, &byte_counts);
     }
     if (run.options & ETO_GLYPH_INDEX) run.text.clear();
@@ -367,7 +278,7 @@ void EmfPlayer::text(const RecordView& r, std::uint64_t at, bool wide, bool adva
     dc_.text_out(run);
 }
 
-void EmfPlayer::small_text(const RecordView& r) {
+void EmfPlayer::small_text(const RecordReader& r) {
     TextRun run;
     run.reference = QPointF(r.i32(8), r.i32(12));
     const std::uint32_t count = r.u32(16);
@@ -381,23 +292,23 @@ void EmfPlayer::small_text(const RecordView& r) {
     const bool narrow = run.options & ETO_SMALL_CHARS;
     const std::uint64_t char_size = narrow ? 1 : 2;
     const std::uint64_t n = std::min<std::uint64_t>(count, at < r.size() ? (r.size() - at) / char_size : 0);
-    const auto bytes = r.span(at, n * char_size);
+    const auto bytes = r.bytes(at, n * char_size);
     run.text = narrow ? decode_ansi(bytes, dc_.state().font.charset) : decode_utf16(bytes);
     dc_.text_out(run);
 }
 
-void EmfPlayer::bit_blt(const RecordView& r, std::uint32_t type) {
+void EmfPlayer::bit_blt(const RecordReader& r, std::uint32_t type) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const std::uint32_t rop = r.u32(40);
     const QPointF src(r.i32(44), r.i32(48));
-    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 84);
     QSizeF src_size = dest.size();
-    if (type == EMR_STRETCHBLT) src_size = QSizeF(r.i32(100), r.i32(104));
-    if (cb_bmi == 0) {
+    if (type == kEmrStretchBlt) src_size = QSizeF(r.i32(100), r.i32(104));
+    if (bitmap.info_bytes == 0) {
         dc_.blit(dest, nullptr, QRectF(), rop);
         return;
     }
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     dc_.blit(dest, &dib.image, QRectF(src, src_size), rop);
 }
@@ -408,51 +319,51 @@ static QRectF dib_source_rect(const DibImage& dib, double x, double y, double w,
     return QRectF(x, y, w, h);
 }
 
-void EmfPlayer::stretch_dibits(const RecordView& r) {
+void EmfPlayer::stretch_dibits(const RecordReader& r) {
     const QPointF dest(r.i32(24), r.i32(28));
     const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
-    const std::uint32_t off_bmi = r.u32(48), cb_bmi = r.u32(52), off_bits = r.u32(56), cb_bits = r.u32(60);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 48);
     const std::uint32_t rop = r.u32(68);
     const QRectF dest_rect(dest, QSizeF(r.i32(72), r.i32(76)));
-    if (cb_bmi == 0) {
+    if (bitmap.info_bytes == 0) {
         dc_.blit(dest_rect, nullptr, QRectF(), rop);
         return;
     }
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     dc_.blit(dest_rect, &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), rop);
 }
 
-void EmfPlayer::set_dibits_to_device(const RecordView& r) {
+void EmfPlayer::set_dibits_to_device(const RecordReader& r) {
     const QPointF dest(r.i32(24), r.i32(28));
     const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
-    const std::uint32_t off_bmi = r.u32(48), cb_bmi = r.u32(52), off_bits = r.u32(56), cb_bits = r.u32(60);
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 48);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
     dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), kSrcCopyRop);
 }
 
-void EmfPlayer::alpha_blend(const RecordView& r) {
+void EmfPlayer::alpha_blend(const RecordReader& r) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const std::uint32_t blend = r.u32(40);
     const int constant_alpha = int((blend >> 16) & 0xFF);
     const bool per_pixel = ((blend >> 24) & 0xFF) != 0;  // AC_SRC_ALPHA
     const QPointF src(r.i32(44), r.i32(48));
-    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 84);
     const QSizeF src_size(r.i32(100), r.i32(104));
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits, per_pixel);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes, per_pixel);
     if (dib.image.isNull()) return;
     dc_.alpha_blend(dest, dib.image, QRectF(src, src_size), constant_alpha, per_pixel);
 }
 
-void EmfPlayer::transparent_blt(const RecordView& r) {
+void EmfPlayer::transparent_blt(const RecordReader& r) {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const QColor transparent = colorref(r.u32(40));
     const QPointF src(r.i32(44), r.i32(48));
-    const std::uint32_t off_bmi = r.u32(84), cb_bmi = r.u32(88), off_bits = r.u32(92), cb_bits = r.u32(96);
+    const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 84);
     const QSizeF src_size(r.i32(100), r.i32(104));
-    const DibImage dib = dib_image(r.bytes(), off_bmi, cb_bmi, off_bits, cb_bits);
+    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     QImage keyed = dib.image.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = transparent.rgb() & 0xFFFFFF;
@@ -464,7 +375,7 @@ void EmfPlayer::transparent_blt(const RecordView& r) {
     dc_.alpha_blend(dest, keyed, QRectF(src, src_size), 255, true);
 }
 
-void EmfPlayer::gradient_fill(const RecordView& r) {
+void EmfPlayer::gradient_fill(const RecordReader& r) {
     const std::uint64_t vertices = r.u32(24);
     const std::uint64_t shapes = r.u32(28);
     const std::uint32_t mode = r.u32(32);
@@ -502,7 +413,7 @@ void EmfPlayer::gradient_fill(const RecordView& r) {
     }
 }
 
-void EmfPlayer::poly_poly(const RecordView& r, bool small, bool closed) {
+void EmfPlayer::poly_poly(const RecordReader& r, bool small, bool closed) {
     const std::uint64_t polys = r.u32(24);
     const std::uint64_t total = r.u32(28);
     constexpr std::uint64_t kCountsAt = 32;
@@ -523,73 +434,73 @@ void EmfPlayer::poly_poly(const RecordView& r, bool small, bool closed) {
         dc_.poly_polyline(parts);
 }
 
-void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
+void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
     DcState& s = dc_.state();
     switch (type) {
-    case EMR_POLYBEZIER: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYBEZIER16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYGON: dc_.polygon(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYGON16: dc_.polygon(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYLINE: dc_.polyline(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYLINE16: dc_.polyline(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYBEZIERTO: dc_.poly_bezier_to(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYBEZIERTO16: dc_.poly_bezier_to(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYLINETO: dc_.polyline_to(points(r, r.u32(24), 28, false)); break;
-    case EMR_POLYLINETO16: dc_.polyline_to(points(r, r.u32(24), 28, true)); break;
-    case EMR_POLYPOLYLINE: poly_poly(r, false, false); break;
-    case EMR_POLYPOLYLINE16: poly_poly(r, true, false); break;
-    case EMR_POLYPOLYGON: poly_poly(r, false, true); break;
-    case EMR_POLYPOLYGON16: poly_poly(r, true, true); break;
-    case EMR_POLYDRAW:
-    case EMR_POLYDRAW16: {
-        const bool small = type == EMR_POLYDRAW16;
+    case kEmrPolyBezier: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolyBezier16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolygon: dc_.polygon(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolygon16: dc_.polygon(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolyline: dc_.polyline(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolyline16: dc_.polyline(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolyBezierTo: dc_.poly_bezier_to(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolyBezierTo16: dc_.poly_bezier_to(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolylineTo: dc_.polyline_to(points(r, r.u32(24), 28, false)); break;
+    case kEmrPolylineTo16: dc_.polyline_to(points(r, r.u32(24), 28, true)); break;
+    case kEmrPolyPolyline: poly_poly(r, false, false); break;
+    case kEmrPolyPolyline16: poly_poly(r, true, false); break;
+    case kEmrPolyPolygon: poly_poly(r, false, true); break;
+    case kEmrPolyPolygon16: poly_poly(r, true, true); break;
+    case kEmrPolyDraw:
+    case kEmrPolyDraw16: {
+        const bool small = type == kEmrPolyDraw16;
         const QPolygonF pts = points(r, r.u32(24), 28, small);
         const std::uint64_t types_at = 28 + std::uint64_t(pts.size()) * (small ? 4 : 8);
-        const auto types = r.span(types_at, std::uint64_t(pts.size()));
+        const auto types = r.bytes(types_at, std::uint64_t(pts.size()));
         dc_.poly_draw(pts, types);
         break;
     }
-    case EMR_SETWINDOWEXTEX: dc_.set_window_ext(pointl(r, 8)); break;
-    case EMR_SETWINDOWORGEX: dc_.set_window_org(pointl(r, 8)); break;
-    case EMR_SETVIEWPORTEXTEX: dc_.set_viewport_ext(pointl(r, 8)); break;
-    case EMR_SETVIEWPORTORGEX: dc_.set_viewport_org(pointl(r, 8)); break;
-    case EMR_SCALEVIEWPORTEXTEX:
-    case EMR_SCALEWINDOWEXTEX: {
+    case kEmrSetWindowExtEx: dc_.set_window_ext(pointl(r, 8)); break;
+    case kEmrSetWindowOrgEx: dc_.set_window_org(pointl(r, 8)); break;
+    case kEmrSetViewportExtEx: dc_.set_viewport_ext(pointl(r, 8)); break;
+    case kEmrSetViewportOrgEx: dc_.set_viewport_org(pointl(r, 8)); break;
+    case kEmrScaleViewportExtEx:
+    case kEmrScaleWindowExtEx: {
         const double xn = r.i32(8), xd = r.i32(12), yn = r.i32(16), yd = r.i32(20);
         if (xd == 0 || yd == 0) break;
-        if (type == EMR_SCALEWINDOWEXTEX)
+        if (type == kEmrScaleWindowExtEx)
             dc_.set_window_ext(QPointF(s.window_ext.x() * xn / xd, s.window_ext.y() * yn / yd));
         else
             dc_.set_viewport_ext(QPointF(s.viewport_ext.x() * xn / xd, s.viewport_ext.y() * yn / yd));
         break;
     }
-    case EMR_SETPIXELV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
-    case EMR_SETMAPMODE: dc_.set_map_mode(int(r.u32(8))); break;
-    case EMR_SETBKMODE: s.bk_mode = int(r.u32(8)); break;
-    case EMR_SETPOLYFILLMODE: s.fill_mode = int(r.u32(8)); break;
-    case EMR_SETSTRETCHBLTMODE: s.stretch_mode = int(r.u32(8)); break;
-    case EMR_SETROP2: {
+    case kEmrSetPixelV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
+    case kEmrSetMapMode: dc_.set_map_mode(int(r.u32(8))); break;
+    case kEmrSetBkMode: s.bk_mode = int(r.u32(8)); break;
+    case kEmrSetPolyFillMode: s.fill_mode = int(r.u32(8)); break;
+    case kEmrSetStretchBltMode: s.stretch_mode = int(r.u32(8)); break;
+    case kEmrSetRop2: {
         const std::uint32_t rop2 = r.u32(8);
         if (rop2 >= 1 && rop2 <= 16) s.rop2 = int(rop2);
         break;
     }
-    case EMR_SETTEXTALIGN: s.text_align = r.u32(8); break;
-    case EMR_SETTEXTCOLOR: s.text_color = colorref(r.u32(8)); break;
-    case EMR_SETBKCOLOR: s.bk_color = colorref(r.u32(8)); break;
-    case EMR_SETTEXTCHAREXTRA: s.text_char_extra = r.i32(8); break;
-    case EMR_OFFSETCLIPRGN: dc_.offset_clip(pointl(r, 8)); break;
-    case EMR_MOVETOEX: dc_.move_to(pointl(r, 8)); break;
-    case EMR_LINETO: dc_.line_to(pointl(r, 8)); break;
-    case EMR_EXCLUDECLIPRECT: dc_.exclude_clip_rect(rectl(r, 8)); break;
-    case EMR_INTERSECTCLIPRECT: dc_.intersect_clip_rect(rectl(r, 8)); break;
-    case EMR_SAVEDC: dc_.save(); break;
-    case EMR_RESTOREDC: dc_.restore(r.i32(8)); break;
-    case EMR_SETWORLDTRANSFORM: {
+    case kEmrSetTextAlign: s.text_align = r.u32(8); break;
+    case kEmrSetTextColor: s.text_color = colorref(r.u32(8)); break;
+    case kEmrSetBkColor: s.bk_color = colorref(r.u32(8)); break;
+    case kEmrSetTextCharExtra: s.text_char_extra = r.i32(8); break;
+    case kEmrOffsetClipRgn: dc_.offset_clip(pointl(r, 8)); break;
+    case kEmrMoveToEx: dc_.move_to(pointl(r, 8)); break;
+    case kEmrLineTo: dc_.line_to(pointl(r, 8)); break;
+    case kEmrExcludeClipRect: dc_.exclude_clip_rect(rectl(r, 8)); break;
+    case kEmrIntersectClipRect: dc_.intersect_clip_rect(rectl(r, 8)); break;
+    case kEmrSaveDc: dc_.save(); break;
+    case kEmrRestoreDc: dc_.restore(r.i32(8)); break;
+    case kEmrSetWorldTransform: {
         const QTransform t = xform(r, 8);
         if (sane(t)) dc_.set_world(t);
         break;
     }
-    case EMR_MODIFYWORLDTRANSFORM: {
+    case kEmrModifyWorldTransform: {
         const QTransform t = xform(r, 8);
         if (!sane(t)) break;
         switch (r.u32(32)) {
@@ -601,73 +512,73 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
         }
         break;
     }
-    case EMR_SELECTOBJECT: select(r.u32(8)); break;
-    case EMR_CREATEPEN: {
-        const std::uint32_t index = r.u32(8);
+    case kEmrSelectObject: select(r.u32(8)); break;
+    case kEmrCreatePen: {
+        const gfx::EmfCreatePen pen = gfx::read_create_pen(r);
         LogPen p;
-        p.style = r.u32(12);
-        p.width = r.i32(16);
-        p.color = colorref(r.u32(24));
-        store(index, std::move(p));
+        p.style = pen.style;
+        p.width = pen.width;
+        p.color = colorref(pen.color);
+        store(pen.index, std::move(p));
         break;
     }
-    case EMR_EXTCREATEPEN: create_ext_pen(r); break;
-    case EMR_CREATEBRUSHINDIRECT: {
-        const std::uint32_t index = r.u32(8);
+    case kEmrExtCreatePen: create_ext_pen(r); break;
+    case kEmrCreateBrushIndirect: {
+        const gfx::EmfCreateBrush brush = gfx::read_create_brush(r);
         LogBrush b;
-        b.style = r.u32(12);
-        b.color = colorref(r.u32(16));
-        b.hatch = r.u32(20);
+        b.style = brush.style;
+        b.color = colorref(brush.color);
+        b.hatch = brush.hatch;
         if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
-        store(index, std::move(b));
+        store(brush.index, std::move(b));
         break;
     }
-    case EMR_CREATEMONOBRUSH: create_pattern_brush(r, true); break;
-    case EMR_CREATEDIBPATTERNBRUSHPT: create_pattern_brush(r, false); break;
-    case EMR_EXTCREATEFONTINDIRECTW: create_font(r); break;
-    case EMR_DELETEOBJECT: remove(r.u32(8)); break;
-    case EMR_ANGLEARC:
+    case kEmrCreateMonoBrush: create_pattern_brush(r, true); break;
+    case kEmrCreateDibPatternBrushPt: create_pattern_brush(r, false); break;
+    case kEmrExtCreateFontIndirectW: create_font(r); break;
+    case kEmrDeleteObject: remove(r.u32(8)); break;
+    case kEmrAngleArc:
         dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24));
         break;
-    case EMR_ELLIPSE: dc_.ellipse(rectl(r, 8)); break;
-    case EMR_RECTANGLE: dc_.rectangle(rectl(r, 8)); break;
-    case EMR_ROUNDRECT: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
-    case EMR_ARC: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case EMR_ARCTO: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case EMR_CHORD: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case EMR_PIE: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case EMR_SETARCDIRECTION: s.arc_clockwise = r.u32(8) == 2; break;
-    case EMR_SETMITERLIMIT: {
+    case kEmrEllipse: dc_.ellipse(rectl(r, 8)); break;
+    case kEmrRectangle: dc_.rectangle(rectl(r, 8)); break;
+    case kEmrRoundRect: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
+    case kEmrArc: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+    case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == 2; break;
+    case kEmrSetMiterLimit: {
         const std::uint32_t v = r.u32(8);
         // Some writers store the limit as a float.
         const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
         if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
         break;
     }
-    case EMR_BEGINPATH: dc_.begin_path(); break;
-    case EMR_ENDPATH: dc_.end_path(); break;
-    case EMR_CLOSEFIGURE: dc_.close_figure(); break;
-    case EMR_FILLPATH: dc_.fill_path(); break;
-    case EMR_STROKEANDFILLPATH: dc_.stroke_and_fill_path(); break;
-    case EMR_STROKEPATH: dc_.stroke_path(); break;
-    case EMR_FLATTENPATH: dc_.flatten_path(); break;
-    case EMR_WIDENPATH: dc_.widen_path(); break;
-    case EMR_SELECTCLIPPATH: dc_.select_clip_path(int(r.u32(8))); break;
-    case EMR_ABORTPATH: dc_.abort_path(); break;
-    case EMR_FILLRGN: {
+    case kEmrBeginPath: dc_.begin_path(); break;
+    case kEmrEndPath: dc_.end_path(); break;
+    case kEmrCloseFigure: dc_.close_figure(); break;
+    case kEmrFillPath: dc_.fill_path(); break;
+    case kEmrStrokeAndFillPath: dc_.stroke_and_fill_path(); break;
+    case kEmrStrokePath: dc_.stroke_path(); break;
+    case kEmrFlattenPath: dc_.flatten_path(); break;
+    case kEmrWidenPath: dc_.widen_path(); break;
+    case kEmrSelectClipPath: dc_.select_clip_path(int(r.u32(8))); break;
+    case kEmrAbortPath: dc_.abort_path(); break;
+    case kEmrFillRgn: {
         const LogBrush b = region_brush(r.u32(28));
         dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), b);
         break;
     }
-    case EMR_FRAMERGN: {
+    case kEmrFrameRgn: {
         const LogBrush b = region_brush(r.u32(28));
         dc_.frame_region(dc_.region_from_device(region_rects(r, 40, r.u32(24))), b,
                          QPointF(r.i32(32), r.i32(36)));
         break;
     }
-    case EMR_INVERTRGN: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
-    case EMR_PAINTRGN: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
-    case EMR_EXTSELECTCLIPRGN: {
+    case kEmrInvertRgn: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
+    case kEmrPaintRgn: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
+    case kEmrExtSelectClipRgn: {
         const std::uint32_t size = r.u32(8);
         const int mode = int(r.u32(12));
         if (size < kRegionHeaderSize)
@@ -676,25 +587,25 @@ void EmfPlayer::play(const RecordView& r, std::uint32_t type) {
             dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
         break;
     }
-    case EMR_BITBLT:
-    case EMR_STRETCHBLT:
-    case EMR_MASKBLT: bit_blt(r, type); break;
-    case EMR_STRETCHDIBITS: stretch_dibits(r); break;
-    case EMR_SETDIBITSTODEVICE: set_dibits_to_device(r); break;
-    case EMR_ALPHABLEND: alpha_blend(r); break;
-    case EMR_TRANSPARENTBLT: transparent_blt(r); break;
-    case EMR_GRADIENTFILL: gradient_fill(r); break;
-    case EMR_EXTTEXTOUTA:
-    case EMR_EXTTEXTOUTW: text(r, 36, type == EMR_EXTTEXTOUTW, r.u32(24) == GM_ADVANCED); break;
-    case EMR_POLYTEXTOUTA:
-    case EMR_POLYTEXTOUTW: {
+    case kEmrBitBlt:
+    case kEmrStretchBlt:
+    case kEmrMaskBlt: bit_blt(r, type); break;
+    case kEmrStretchDiBits: stretch_dibits(r); break;
+    case kEmrSetDiBitsToDevice: set_dibits_to_device(r); break;
+    case kEmrAlphaBlend: alpha_blend(r); break;
+    case kEmrTransparentBlt: transparent_blt(r); break;
+    case kEmrGradientFill: gradient_fill(r); break;
+    case kEmrExtTextOutA:
+    case kEmrExtTextOutW: text(r, 36, type == kEmrExtTextOutW, r.u32(24) == GM_ADVANCED); break;
+    case kEmrPolyTextOutA:
+    case kEmrPolyTextOutW: {
         const std::uint64_t strings = r.u32(36);
         const bool advanced = r.u32(24) == GM_ADVANCED;
         for (std::uint64_t i = 0; i < strings && r.has(40 + i * kEmrTextSize, kEmrTextSize); ++i)
-            text(r, 40 + i * kEmrTextSize, type == EMR_POLYTEXTOUTW, advanced);
+            text(r, 40 + i * kEmrTextSize, type == kEmrPolyTextOutW, advanced);
         break;
     }
-    case EMR_SMALLTEXTOUT: small_text(r); break;
+    case kEmrSmallTextOut: small_text(r); break;
     default: break;
     }
 }
@@ -724,8 +635,8 @@ void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     try {
         gfx::walk_emf_records(gfx::record_stream(metafile), [&](const gfx::EmfRecord& record) {
             try {
-                player.play(RecordView(record.bytes), record.type);
-            } catch (const RecordTooShort&) {
+                player.play(RecordReader(record.bytes), record.type);
+            } catch (const gfx::FieldOutsideRecord&) {
             }
         });
     } catch (const gfx::DecodeError&) {

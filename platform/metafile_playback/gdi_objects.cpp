@@ -1,5 +1,7 @@
 #include "platform/metafile_playback/gdi_objects.h"
 
+#include "platform/graphics/metafiles/stock_objects.h"
+
 namespace playback {
 
 LogFont default_font() {
@@ -38,25 +40,25 @@ GdiObject stock_object(std::uint32_t index) {
         return f;
     };
     switch (index) {
-    case WHITE_BRUSH: return brush(BS_SOLID, QColor(255, 255, 255));
-    case LTGRAY_BRUSH: return brush(BS_SOLID, QColor(192, 192, 192));
-    case GRAY_BRUSH: return brush(BS_SOLID, QColor(128, 128, 128));
-    case DKGRAY_BRUSH: return brush(BS_SOLID, QColor(64, 64, 64));
-    case BLACK_BRUSH: return brush(BS_SOLID, QColor(0, 0, 0));
-    case NULL_BRUSH: return brush(BS_NULL, QColor(0, 0, 0));
-    case DC_BRUSH: return brush(BS_SOLID, QColor(255, 255, 255));
-    case WHITE_PEN: return pen(PS_SOLID, QColor(255, 255, 255));
-    case BLACK_PEN: return pen(PS_SOLID, QColor(0, 0, 0));
-    case NULL_PEN: return pen(PS_NULL, QColor(0, 0, 0));
-    case DC_PEN: return pen(PS_SOLID, QColor(0, 0, 0));
-    case OEM_FIXED_FONT:
-    case ANSI_FIXED_FONT:
-    case SYSTEM_FIXED_FONT: return font("Courier New", 0x31, 12);
-    case ANSI_VAR_FONT: return font("MS Sans Serif", 0x22, 12);
-    case SYSTEM_FONT: return default_font();
-    case DEVICE_DEFAULT_FONT: return default_font();
-    case DEFAULT_GUI_FONT: return font("MS Shell Dlg", 0x22, -11);
-    case DEFAULT_PALETTE: return Palette{};
+    case gfx::kWhiteBrush: return brush(BS_SOLID, QColor(255, 255, 255));
+    case gfx::kLightGrayBrush: return brush(BS_SOLID, QColor(192, 192, 192));
+    case gfx::kGrayBrush: return brush(BS_SOLID, QColor(128, 128, 128));
+    case gfx::kDarkGrayBrush: return brush(BS_SOLID, QColor(64, 64, 64));
+    case gfx::kBlackBrush: return brush(BS_SOLID, QColor(0, 0, 0));
+    case gfx::kNullBrush: return brush(BS_NULL, QColor(0, 0, 0));
+    case gfx::kDcBrush: return brush(BS_SOLID, QColor(255, 255, 255));
+    case gfx::kWhitePen: return pen(PS_SOLID, QColor(255, 255, 255));
+    case gfx::kBlackPen: return pen(PS_SOLID, QColor(0, 0, 0));
+    case gfx::kNullPen: return pen(PS_NULL, QColor(0, 0, 0));
+    case gfx::kDcPen: return pen(PS_SOLID, QColor(0, 0, 0));
+    case gfx::kOemFixedFont:
+    case gfx::kAnsiFixedFont:
+    case gfx::kSystemFixedFont: return font("Courier New", 0x31, 12);
+    case gfx::kAnsiVarFont: return font("MS Sans Serif", 0x22, 12);
+    case gfx::kSystemFont: return default_font();
+    case gfx::kDeviceDefaultFont: return default_font();
+    case gfx::kDefaultGuiFont: return font("MS Shell Dlg", 0x22, -11);
+    case gfx::kDefaultPalette: return Palette{};
     default: return std::monostate{};
     }
 }

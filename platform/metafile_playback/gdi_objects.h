@@ -86,29 +86,6 @@ struct LogRegion {
 
 using GdiObject = std::variant<std::monostate, LogPen, LogBrush, LogFont, Palette, LogRegion>;
 
-// The stock objects a metafile may select by index with the high bit set.
-enum StockObject : std::uint32_t {
-    WHITE_BRUSH = 0,
-    LTGRAY_BRUSH = 1,
-    GRAY_BRUSH = 2,
-    DKGRAY_BRUSH = 3,
-    BLACK_BRUSH = 4,
-    NULL_BRUSH = 5,
-    WHITE_PEN = 6,
-    BLACK_PEN = 7,
-    NULL_PEN = 8,
-    OEM_FIXED_FONT = 10,
-    ANSI_FIXED_FONT = 11,
-    ANSI_VAR_FONT = 12,
-    SYSTEM_FONT = 13,
-    DEVICE_DEFAULT_FONT = 14,
-    DEFAULT_PALETTE = 15,
-    SYSTEM_FIXED_FONT = 16,
-    DEFAULT_GUI_FONT = 17,
-    DC_BRUSH = 18,
-    DC_PEN = 19,
-};
-
 // The pixels of the images a metafile's object table may hold at once (pattern brushes); a
 // picture that would hold more fails as a failed allocation would.
 inline constexpr std::uint64_t kMostHeldObjectBytes = std::uint64_t(256) << 20;

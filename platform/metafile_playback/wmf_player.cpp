@@ -6,74 +6,17 @@
 #include <vector>
 
 #include "platform/graphics/metafiles/metafile_records.h"
+#include "platform/graphics/metafiles/record_reader.h"
+#include "platform/graphics/metafiles/wmf_record_types.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/dib_image.h"
-#include "platform/metafile_playback/record_view.h"
 #include "platform/metafile_playback/text_encoding.h"
 
 namespace playback {
 namespace {
 
-// Record functions of [MS-WMF] 2.1.1.1 that playback acts on.
-enum MetaFunction : std::uint16_t {
-    META_SETBKCOLOR = 0x0201,
-    META_SETBKMODE = 0x0102,
-    META_SETMAPMODE = 0x0103,
-    META_SETROP2 = 0x0104,
-    META_SETPOLYFILLMODE = 0x0106,
-    META_SETSTRETCHBLTMODE = 0x0107,
-    META_SETTEXTCHAREXTRA = 0x0108,
-    META_SETTEXTCOLOR = 0x0209,
-    META_SETWINDOWORG = 0x020B,
-    META_SETWINDOWEXT = 0x020C,
-    META_SETVIEWPORTORG = 0x020D,
-    META_SETVIEWPORTEXT = 0x020E,
-    META_OFFSETWINDOWORG = 0x020F,
-    META_SCALEWINDOWEXT = 0x0410,
-    META_OFFSETVIEWPORTORG = 0x0211,
-    META_SCALEVIEWPORTEXT = 0x0412,
-    META_LINETO = 0x0213,
-    META_MOVETO = 0x0214,
-    META_EXCLUDECLIPRECT = 0x0415,
-    META_INTERSECTCLIPRECT = 0x0416,
-    META_ARC = 0x0817,
-    META_ELLIPSE = 0x0418,
-    META_PIE = 0x081A,
-    META_RECTANGLE = 0x041B,
-    META_ROUNDRECT = 0x061C,
-    META_PATBLT = 0x061D,
-    META_SAVEDC = 0x001E,
-    META_SETPIXEL = 0x041F,
-    META_OFFSETCLIPRGN = 0x0220,
-    META_TEXTOUT = 0x0521,
-    META_BITBLT = 0x0922,
-    META_STRETCHBLT = 0x0B23,
-    META_POLYGON = 0x0324,
-    META_POLYLINE = 0x0325,
-    META_RESTOREDC = 0x0127,
-    META_FILLREGION = 0x0228,
-    META_FRAMEREGION = 0x0429,
-    META_INVERTREGION = 0x012A,
-    META_PAINTREGION = 0x012B,
-    META_SELECTCLIPREGION = 0x012C,
-    META_SELECTOBJECT = 0x012D,
-    META_SETTEXTALIGN = 0x012E,
-    META_CHORD = 0x0830,
-    META_EXTTEXTOUT = 0x0A32,
-    META_SETDIBTODEV = 0x0D33,
-    META_POLYPOLYGON = 0x0538,
-    META_DIBBITBLT = 0x0940,
-    META_DIBSTRETCHBLT = 0x0B41,
-    META_DIBCREATEPATTERNBRUSH = 0x0142,
-    META_STRETCHDIB = 0x0F43,
-    META_DELETEOBJECT = 0x01F0,
-    META_CREATEPALETTE = 0x00F7,
-    META_CREATEPATTERNBRUSH = 0x01F9,
-    META_CREATEPENINDIRECT = 0x02FA,
-    META_CREATEFONTINDIRECT = 0x02FB,
-    META_CREATEBRUSHINDIRECT = 0x02FC,
-    META_CREATEREGION = 0x06FF,
-};
+using gfx::RecordReader;
+using enum gfx::WmfFunction;
 
 // Parameters start after the record's size and function fields.
 constexpr std::uint64_t kParams = 6;
@@ -83,15 +26,15 @@ constexpr std::size_t kMostObjects = 1 << 16;
 class WmfPlayer {
 public:
     explicit WmfPlayer(Device& device) : dc_(device) {}
-    void play(const RecordView& r, std::uint16_t function);
+    void play(const RecordReader& r, std::uint16_t function);
 
 private:
     // Word `i` of the parameters, signed or unsigned.
-    static std::int16_t s(const RecordView& r, std::uint64_t i) { return r.i16(kParams + 2 * i); }
-    static std::uint16_t w(const RecordView& r, std::uint64_t i) { return r.u16(kParams + 2 * i); }
-    static std::uint32_t dw(const RecordView& r, std::uint64_t i) { return r.u32(kParams + 2 * i); }
-    static QPointF yx(const RecordView& r, std::uint64_t i) { return QPointF(s(r, i + 1), s(r, i)); }
-    static QRectF box(const RecordView& r, std::uint64_t i) {  // bottom, right, top, left
+    static std::int16_t s(const RecordReader& r, std::uint64_t i) { return r.i16(kParams + 2 * i); }
+    static std::uint16_t w(const RecordReader& r, std::uint64_t i) { return r.u16(kParams + 2 * i); }
+    static std::uint32_t dw(const RecordReader& r, std::uint64_t i) { return r.u32(kParams + 2 * i); }
+    static QPointF yx(const RecordReader& r, std::uint64_t i) { return QPointF(s(r, i + 1), s(r, i)); }
+    static QRectF box(const RecordReader& r, std::uint64_t i) {  // bottom, right, top, left
         return QRectF(QPointF(s(r, i + 3), s(r, i + 2)), QPointF(s(r, i + 1), s(r, i)));
     }
 
@@ -99,13 +42,13 @@ private:
     const GdiObject* object(std::uint16_t index) const;
     const LogRegion* region(std::uint16_t index) const;
     const LogBrush* brush(std::uint16_t index) const;
-    QPolygonF points(const RecordView& r, std::uint64_t count, std::uint64_t first_word) const;
-    void text_out(const RecordView& r);
-    void ext_text_out(const RecordView& r);
-    void create_font(const RecordView& r);
-    void create_region(const RecordView& r);
-    void create_pattern_brush(const RecordView& r);
-    void dib_blit(const RecordView& r, std::uint16_t function);
+    QPolygonF points(const RecordReader& r, std::uint64_t count, std::uint64_t first_word) const;
+    void text_out(const RecordReader& r);
+    void ext_text_out(const RecordReader& r);
+    void create_font(const RecordReader& r);
+    void create_region(const RecordReader& r);
+    void create_pattern_brush(const RecordReader& r);
+    void dib_blit(const RecordReader& r, std::uint16_t function);
 
     Device& dc_;
     std::vector<std::optional<GdiObject>> objects_;
@@ -146,7 +89,7 @@ const LogBrush* WmfPlayer::brush(std::uint16_t index) const {
     return o ? std::get_if<LogBrush>(o) : nullptr;
 }
 
-QPolygonF WmfPlayer::points(const RecordView& r, std::uint64_t count, std::uint64_t first_word) const {
+QPolygonF WmfPlayer::points(const RecordReader& r, std::uint64_t count, std::uint64_t first_word) const {
     const std::uint64_t at = kParams + 2 * first_word;
     if (at > r.size()) return {};
     count = std::min<std::uint64_t>(count, (r.size() - at) / 4);
@@ -156,17 +99,17 @@ QPolygonF WmfPlayer::points(const RecordView& r, std::uint64_t count, std::uint6
     return out;
 }
 
-void WmfPlayer::text_out(const RecordView& r) {
+void WmfPlayer::text_out(const RecordReader& r) {
     const std::uint64_t length = std::max<std::int16_t>(0, s(r, 0));
     const std::uint64_t padded = (length + 1) & ~std::uint64_t(1);
     TextRun run;
-    run.text = decode_ansi(r.span(kParams + 2, length), dc_.state().font.charset);
+    run.text = decode_ansi(r.bytes(kParams + 2, length), dc_.state().font.charset);
     const std::uint64_t after = 1 + padded / 2;
     run.reference = yx(r, after);
     dc_.text_out(run);
 }
 
-void WmfPlayer::ext_text_out(const RecordView& r) {
+void WmfPlayer::ext_text_out(const RecordReader& r) {
     TextRun run;
     run.reference = yx(r, 0);
     const std::uint64_t length = std::max<std::int16_t>(0, s(r, 2));
@@ -178,7 +121,7 @@ void WmfPlayer::ext_text_out(const RecordView& r) {
     }
     const std::uint64_t n = std::min<std::uint64_t>(length, at < r.size() ? r.size() - at : 0);
     std::vector<int> byte_counts;
-    run.text = decode_ansi(r.span(at, n), dc_.state().font.charset, &byte_counts);
+    run.text = decode_ansi(r.bytes(at, n), dc_.state().font.charset, &byte_counts);
     at += (n + 1) & ~std::uint64_t(1);
     if (r.has(at, 2 * n)) {
         std::vector<double> per_byte;
@@ -188,7 +131,7 @@ void WmfPlayer::ext_text_out(const RecordView& r) {
     dc_.text_out(run);
 }
 
-void WmfPlayer::create_font(const RecordView& r) {
+void WmfPlayer::create_font(const RecordReader& r) {
     LogFont f;
     f.height = s(r, 0);
     f.width = s(r, 1);
@@ -213,7 +156,7 @@ void WmfPlayer::create_font(const RecordView& r) {
     create(f);
 }
 
-void WmfPlayer::create_region(const RecordView& r) {
+void WmfPlayer::create_region(const RecordReader& r) {
     LogRegion region;
     const std::uint64_t scans = w(r, 5);
     std::uint64_t at = kParams + 22;
@@ -231,7 +174,7 @@ void WmfPlayer::create_region(const RecordView& r) {
     create(region);
 }
 
-void WmfPlayer::create_pattern_brush(const RecordView& r) {
+void WmfPlayer::create_pattern_brush(const RecordReader& r) {
     // A Bitmap16 header, 18 reserved bytes, then the pattern's rows (16-bit aligned).
     LogBrush b;
     b.style = BS_PATTERN;
@@ -257,7 +200,7 @@ void WmfPlayer::create_pattern_brush(const RecordView& r) {
 
 // The DIB blits; DIBBITBLT and DIBSTRETCHBLT may come without a bitmap (a pattern operation),
 // which their size tells.
-void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
+void WmfPlayer::dib_blit(const RecordReader& r, std::uint16_t function) {
     const std::uint32_t rop = dw(r, 0);
     const std::uint64_t size_words = r.size() / 2;
     const bool no_bitmap = size_words == std::uint64_t((function >> 8) + 3);
@@ -265,7 +208,7 @@ void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
     std::uint64_t dib_at = 0;
     bool bottom_up_source = false;
     switch (function) {
-    case META_DIBBITBLT:
+    case kMetaDibBitBlt:
         if (no_bitmap) {
             // A reserved word comes between the source position and the size.
             dest = QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5));
@@ -275,7 +218,7 @@ void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
             dib_at = kParams + 16;
         }
         break;
-    case META_DIBSTRETCHBLT:
+    case kMetaDibStretchBlt:
         if (no_bitmap) {
             dest = QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7));
         } else {
@@ -284,13 +227,13 @@ void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
             dib_at = kParams + 20;
         }
         break;
-    case META_STRETCHDIB:
+    case kMetaStretchDib:
         source = QRectF(s(r, 6), s(r, 5), s(r, 4), s(r, 3));
         dest = QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7));
         dib_at = kParams + 22;
         bottom_up_source = true;
         break;
-    case META_SETDIBTODEV:
+    case kMetaSetDibToDev:
         source = QRectF(s(r, 4), s(r, 3), s(r, 6), s(r, 5));
         dest = QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5));
         dib_at = kParams + 18;
@@ -298,7 +241,7 @@ void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
         break;
     default: return;
     }
-    if (function == META_SETDIBTODEV) {
+    if (function == kMetaSetDibToDev) {
         constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
         const DibImage dib = packed_dib_image(r.bytes(), dib_at);
         if (dib.image.isNull()) return;
@@ -316,58 +259,58 @@ void WmfPlayer::dib_blit(const RecordView& r, std::uint16_t function) {
     dc_.blit(dest, &dib.image, source, rop);
 }
 
-void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
+void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
     DcState& st = dc_.state();
     switch (function) {
-    case META_SETBKCOLOR: st.bk_color = colorref(dw(r, 0)); break;
-    case META_SETBKMODE: st.bk_mode = w(r, 0); break;
-    case META_SETMAPMODE: dc_.set_map_mode(w(r, 0)); break;
-    case META_SETROP2: {
+    case kMetaSetBkColor: st.bk_color = colorref(dw(r, 0)); break;
+    case kMetaSetBkMode: st.bk_mode = w(r, 0); break;
+    case kMetaSetMapMode: dc_.set_map_mode(w(r, 0)); break;
+    case kMetaSetRop2: {
         const int rop2 = w(r, 0);
         if (rop2 >= 1 && rop2 <= 16) st.rop2 = rop2;
         break;
     }
-    case META_SETPOLYFILLMODE: st.fill_mode = w(r, 0); break;
-    case META_SETSTRETCHBLTMODE: st.stretch_mode = w(r, 0); break;
-    case META_SETTEXTCHAREXTRA: st.text_char_extra = s(r, 0); break;
-    case META_SETTEXTCOLOR: st.text_color = colorref(dw(r, 0)); break;
-    case META_SETTEXTALIGN: st.text_align = w(r, 0); break;
-    case META_SETWINDOWORG: dc_.set_window_org(yx(r, 0)); break;
-    case META_SETWINDOWEXT: dc_.set_window_ext(yx(r, 0)); break;
-    case META_SETVIEWPORTORG: dc_.set_viewport_org(yx(r, 0)); break;
-    case META_SETVIEWPORTEXT: dc_.set_viewport_ext(yx(r, 0)); break;
-    case META_OFFSETWINDOWORG: dc_.set_window_org(st.window_org + yx(r, 0)); break;
-    case META_OFFSETVIEWPORTORG: dc_.set_viewport_org(st.viewport_org + yx(r, 0)); break;
-    case META_SCALEWINDOWEXT:
-    case META_SCALEVIEWPORTEXT: {
+    case kMetaSetPolyFillMode: st.fill_mode = w(r, 0); break;
+    case kMetaSetStretchBltMode: st.stretch_mode = w(r, 0); break;
+    case kMetaSetTextCharExtra: st.text_char_extra = s(r, 0); break;
+    case kMetaSetTextColor: st.text_color = colorref(dw(r, 0)); break;
+    case kMetaSetTextAlign: st.text_align = w(r, 0); break;
+    case kMetaSetWindowOrg: dc_.set_window_org(yx(r, 0)); break;
+    case kMetaSetWindowExt: dc_.set_window_ext(yx(r, 0)); break;
+    case kMetaSetViewportOrg: dc_.set_viewport_org(yx(r, 0)); break;
+    case kMetaSetViewportExt: dc_.set_viewport_ext(yx(r, 0)); break;
+    case kMetaOffsetWindowOrg: dc_.set_window_org(st.window_org + yx(r, 0)); break;
+    case kMetaOffsetViewportOrg: dc_.set_viewport_org(st.viewport_org + yx(r, 0)); break;
+    case kMetaScaleWindowExt:
+    case kMetaScaleViewportExt: {
         const double yd = s(r, 0), yn = s(r, 1), xd = s(r, 2), xn = s(r, 3);
         if (xd == 0 || yd == 0) break;
-        if (function == META_SCALEWINDOWEXT)
+        if (function == kMetaScaleWindowExt)
             dc_.set_window_ext(QPointF(st.window_ext.x() * xn / xd, st.window_ext.y() * yn / yd));
         else
             dc_.set_viewport_ext(QPointF(st.viewport_ext.x() * xn / xd, st.viewport_ext.y() * yn / yd));
         break;
     }
-    case META_LINETO: dc_.line_to(yx(r, 0)); break;
-    case META_MOVETO: dc_.move_to(yx(r, 0)); break;
-    case META_EXCLUDECLIPRECT: dc_.exclude_clip_rect(box(r, 0)); break;
-    case META_INTERSECTCLIPRECT: dc_.intersect_clip_rect(box(r, 0)); break;
-    case META_OFFSETCLIPRGN: dc_.offset_clip(yx(r, 0)); break;
-    case META_ARC: dc_.arc(Device::ArcKind::arc, box(r, 4), yx(r, 2), yx(r, 0)); break;
-    case META_PIE: dc_.arc(Device::ArcKind::pie, box(r, 4), yx(r, 2), yx(r, 0)); break;
-    case META_CHORD: dc_.arc(Device::ArcKind::chord, box(r, 4), yx(r, 2), yx(r, 0)); break;
-    case META_ELLIPSE: dc_.ellipse(box(r, 0)); break;
-    case META_RECTANGLE: dc_.rectangle(box(r, 0)); break;
-    case META_ROUNDRECT: dc_.round_rect(box(r, 2), QSizeF(s(r, 1), s(r, 0))); break;
-    case META_PATBLT: dc_.blit(QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2)), nullptr, QRectF(), dw(r, 0)); break;
-    case META_SAVEDC: dc_.save(); break;
-    case META_RESTOREDC: dc_.restore(s(r, 0)); break;
-    case META_SETPIXEL: dc_.set_pixel(yx(r, 2), colorref(dw(r, 0))); break;
-    case META_TEXTOUT: text_out(r); break;
-    case META_EXTTEXTOUT: ext_text_out(r); break;
-    case META_POLYGON: dc_.polygon(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
-    case META_POLYLINE: dc_.polyline(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
-    case META_POLYPOLYGON: {
+    case kMetaLineTo: dc_.line_to(yx(r, 0)); break;
+    case kMetaMoveTo: dc_.move_to(yx(r, 0)); break;
+    case kMetaExcludeClipRect: dc_.exclude_clip_rect(box(r, 0)); break;
+    case kMetaIntersectClipRect: dc_.intersect_clip_rect(box(r, 0)); break;
+    case kMetaOffsetClipRgn: dc_.offset_clip(yx(r, 0)); break;
+    case kMetaArc: dc_.arc(Device::ArcKind::arc, box(r, 4), yx(r, 2), yx(r, 0)); break;
+    case kMetaPie: dc_.arc(Device::ArcKind::pie, box(r, 4), yx(r, 2), yx(r, 0)); break;
+    case kMetaChord: dc_.arc(Device::ArcKind::chord, box(r, 4), yx(r, 2), yx(r, 0)); break;
+    case kMetaEllipse: dc_.ellipse(box(r, 0)); break;
+    case kMetaRectangle: dc_.rectangle(box(r, 0)); break;
+    case kMetaRoundRect: dc_.round_rect(box(r, 2), QSizeF(s(r, 1), s(r, 0))); break;
+    case kMetaPatBlt: dc_.blit(QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2)), nullptr, QRectF(), dw(r, 0)); break;
+    case kMetaSaveDc: dc_.save(); break;
+    case kMetaRestoreDc: dc_.restore(s(r, 0)); break;
+    case kMetaSetPixel: dc_.set_pixel(yx(r, 2), colorref(dw(r, 0))); break;
+    case kMetaTextOut: text_out(r); break;
+    case kMetaExtTextOut: ext_text_out(r); break;
+    case kMetaPolygon: dc_.polygon(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
+    case kMetaPolyline: dc_.polyline(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
+    case kMetaPolyPolygon: {
         const std::uint64_t polys = w(r, 0);
         if (!r.has(kParams + 2, polys * 2)) break;
         std::vector<QPolygonF> parts;
@@ -382,7 +325,7 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
         dc_.poly_polygon(parts);
         break;
     }
-    case META_SELECTOBJECT: {
+    case kMetaSelectObject: {
         const GdiObject* o = object(w(r, 0));
         if (!o) break;
         if (auto* p = std::get_if<LogPen>(o)) st.pen = *p;
@@ -391,7 +334,7 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
         else if (auto* g = std::get_if<LogRegion>(o)) dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
         break;
     }
-    case META_SELECTCLIPREGION: {
+    case kMetaSelectClipRegion: {
         const LogRegion* g = region(w(r, 0));
         if (g)
             dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
@@ -399,7 +342,7 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
             dc_.select_clip_region(std::nullopt, RGN_COPY);
         break;
     }
-    case META_DELETEOBJECT: {
+    case kMetaDeleteObject: {
         const std::uint16_t index = w(r, 0);
         if (index < objects_.size() && objects_[index]) {
             held_bytes_ -= held_bytes(*objects_[index]);
@@ -408,7 +351,7 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
         }
         break;
     }
-    case META_CREATEPENINDIRECT: {
+    case kMetaCreatePenIndirect: {
         LogPen p;
         p.style = w(r, 0);
         p.width = s(r, 1);
@@ -416,7 +359,7 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
         create(p);
         break;
     }
-    case META_CREATEBRUSHINDIRECT: {
+    case kMetaCreateBrushIndirect: {
         LogBrush b;
         b.style = w(r, 0);
         b.color = colorref(dw(r, 1));
@@ -425,11 +368,11 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
         create(b);
         break;
     }
-    case META_CREATEFONTINDIRECT: create_font(r); break;
-    case META_CREATEREGION: create_region(r); break;
-    case META_CREATEPALETTE: create(Palette{}); break;
-    case META_CREATEPATTERNBRUSH: create_pattern_brush(r); break;
-    case META_DIBCREATEPATTERNBRUSH: {
+    case kMetaCreateFontIndirect: create_font(r); break;
+    case kMetaCreateRegion: create_region(r); break;
+    case kMetaCreatePalette: create(Palette{}); break;
+    case kMetaCreatePatternBrush: create_pattern_brush(r); break;
+    case kMetaDibCreatePatternBrush: {
         LogBrush b;
         b.style = BS_DIBPATTERNPT;
         b.pattern = packed_dib_image(r.bytes(), kParams + 4).image;
@@ -437,35 +380,35 @@ void WmfPlayer::play(const RecordView& r, std::uint16_t function) {
         create(b);
         break;
     }
-    case META_FILLREGION: {
+    case kMetaFillRegion: {
         const LogRegion* g = region(w(r, 0));
         const LogBrush* b = brush(w(r, 1));
         if (g && b) dc_.fill_region(dc_.region_from_logical(g->rects), *b);
         break;
     }
-    case META_FRAMEREGION: {
+    case kMetaFrameRegion: {
         const LogRegion* g = region(w(r, 0));
         const LogBrush* b = brush(w(r, 1));
         if (g && b) dc_.frame_region(dc_.region_from_logical(g->rects), *b, QPointF(s(r, 3), s(r, 2)));
         break;
     }
-    case META_INVERTREGION:
+    case kMetaInvertRegion:
         if (const LogRegion* g = region(w(r, 0))) dc_.invert_region(dc_.region_from_logical(g->rects));
         break;
-    case META_PAINTREGION:
+    case kMetaPaintRegion:
         if (const LogRegion* g = region(w(r, 0))) dc_.fill_region(dc_.region_from_logical(g->rects), st.brush);
         break;
-    case META_DIBBITBLT:
-    case META_DIBSTRETCHBLT:
-    case META_STRETCHDIB:
-    case META_SETDIBTODEV: dib_blit(r, function); break;
-    case META_BITBLT:
-    case META_STRETCHBLT: {
+    case kMetaDibBitBlt:
+    case kMetaDibStretchBlt:
+    case kMetaStretchDib:
+    case kMetaSetDibToDev: dib_blit(r, function); break;
+    case kMetaBitBlt:
+    case kMetaStretchBlt: {
         // Only the forms without a bitmap: the device-dependent bitmap forms are not drawn.
         const std::uint64_t size_words = r.size() / 2;
         if (size_words != std::uint64_t((function >> 8) + 3)) break;
         // A reserved word comes between the source position and the size.
-        if (function == META_BITBLT)
+        if (function == kMetaBitBlt)
             dc_.blit(QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5)), nullptr, QRectF(), dw(r, 0));
         else
             dc_.blit(QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7)), nullptr, QRectF(), dw(r, 0));
@@ -511,8 +454,8 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     try {
         gfx::walk_wmf_records(gfx::record_stream(metafile), [&](const gfx::WmfRecord& record) {
             try {
-                player.play(RecordView(record.bytes), record.function);
-            } catch (const RecordTooShort&) {
+                player.play(RecordReader(record.bytes), record.function);
+            } catch (const gfx::FieldOutsideRecord&) {
             }
         });
     } catch (const gfx::DecodeError&) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/graphics/byte_source.h"
-#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/metafile_records.h"
@@ -24,31 +24,6 @@ constexpr int kLargestUnitsPerInch = 65535;
 constexpr std::size_t kLargestWmfBytes = std::size_t(256) << 20;
 
 }  // namespace
-
-std::uint32_t Fields::u32(std::size_t at) const {
-    if (at > r_.size() || r_.size() - at < 4) throw BadRecord{};
-    return le32(r_.data() + at);
-}
-std::uint16_t Fields::u16(std::size_t at) const {
-    if (at > r_.size() || r_.size() - at < 2) throw BadRecord{};
-    return le16(r_.data() + at);
-}
-std::uint8_t Fields::u8(std::size_t at) const {
-    if (at >= r_.size()) throw BadRecord{};
-    return r_[at];
-}
-float Fields::f32(std::size_t at) const {
-    const std::uint32_t bits = u32(at);
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return std::isfinite(v) ? v : 0.0f;
-}
-std::span<const std::uint8_t> Fields::bytes(std::size_t at, std::uint64_t count, std::uint64_t item_bytes) const {
-    if (item_bytes != 0 && count > r_.size() / item_bytes) throw BadRecord{};
-    const std::uint64_t n = count * item_bytes;
-    if (at > r_.size() || r_.size() - at < n) throw BadRecord{};
-    return r_.subspan(at, std::size_t(n));
-}
 
 bool Clip::operator==(const Clip& o) const {
     auto same = [](const RectD& a, const RectD& b) {
@@ -109,8 +84,8 @@ std::vector<std::uint8_t> Converter::run() {
     walk_emf_records(record_stream(emf_), [&](const EmfRecord& r) {
         if (out_.size() > kLargestWmfBytes) return;
         try {
-            record(r.type, Fields(r.bytes));
-        } catch (const BadRecord&) {
+            record(r.type, RecordReader(r.bytes));
+        } catch (const FieldOutsideRecord&) {
             // A record whose fields do not fit is left out; the rest still converts.
         }
     });
@@ -118,7 +93,7 @@ std::vector<std::uint8_t> Converter::run() {
     return out_.finish(box_, units_per_inch_);
 }
 
-void Converter::record(std::uint32_t type, const Fields& f) {
+void Converter::record(std::uint32_t type, const RecordReader& f) {
     switch (type) {
         case kEmrSetWindowExtEx: case kEmrSetWindowOrgEx: case kEmrSetViewportExtEx: case kEmrSetViewportOrgEx:
         case kEmrSetMapMode: case kEmrSetBkMode: case kEmrSetPolyFillMode: case kEmrSetRop2:

@@ -4,7 +4,8 @@
 #include "platform/graphics/byte_source.h"
 #include "platform/graphics/bitmap_files/dib.h"
 #include "platform/graphics/errors.h"
-#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 
 namespace gfx::emf_to_wmf {
@@ -134,19 +135,20 @@ void Converter::emit_turned_bitmap(const BitmapPlacement& b, std::span<const std
     }
 }
 
-void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
+void Converter::bitmap_record(std::uint32_t type, const RecordReader& f) {
     if (in_path_) return;
     switch (type) {
         case kEmrStretchDiBits: {
+            const BitmapLocation b = read_bitmap_location(f, 48);
             if (!transform_.keeps_axes()) {
                 emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(72)), double(f.i32(76)), f.i32(32),
                                     f.i32(36), f.i32(40), f.i32(44), f.u32(68)},
-                                   f.bytes(f.u32(48), f.u32(52)), f.bytes(f.u32(56), f.u32(60)));
+                                   f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
                 break;
             }
             const RectD d = dest_to_wmf(f.i32(24), f.i32(28), f.i32(72), f.i32(76));
             emit_stretch_dib(d, f.i32(32), f.i32(36), f.i32(40), f.i32(44), f.u32(68), std::uint16_t(f.u32(64)),
-                             f.bytes(f.u32(48), f.u32(52)), f.bytes(f.u32(56), f.u32(60)));
+                             f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
             break;
         }
         case kEmrBitBlt:
@@ -161,14 +163,15 @@ void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
                 break;
             }
             const bool stretch = type == kEmrStretchBlt;
+            const BitmapLocation b = read_bitmap_location(f, 84);
             if (!transform_.keeps_axes()) {
                 emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(32)), double(f.i32(36)), f.i32(44),
                                     f.i32(48), stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36), rop},
-                                   f.bytes(f.u32(84), f.u32(88)), f.bytes(f.u32(92), f.u32(96)));
+                                   f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
                 break;
             }
             emit_stretch_dib(d, f.i32(44), f.i32(48), stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36),
-                             rop, std::uint16_t(f.u32(80)), f.bytes(f.u32(84), f.u32(88)), f.bytes(f.u32(92), f.u32(96)));
+                             rop, std::uint16_t(f.u32(80)), f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
             break;
         }
         case kEmrSetDiBitsToDevice: {
@@ -176,7 +179,8 @@ void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
             const std::int32_t w = f.i32(40), h = f.i32(44);
             const PointD a = to_wmf(f.i32(24), f.i32(28));
             const PointD size = device_to_wmf_.apply_vector({double(w), double(h)});
-            auto bmi = f.bytes(f.u32(48), f.u32(52));
+            const BitmapLocation b = read_bitmap_location(f, 48);
+            auto bmi = f.bytes(b.info_offset, b.info_bytes);
             std::vector<std::uint8_t> header(bmi.begin(), bmi.end());
             std::int32_t ys = f.i32(36);
             const std::uint32_t first_scan = f.u32(68), scans = f.u32(72);
@@ -188,17 +192,17 @@ void Converter::bitmap_record(std::uint32_t type, const Fields& f) {
                 if (height > 0) ys -= std::int32_t(first_scan);
             }
             emit_stretch_dib({a.x, a.y, a.x + size.x, a.y + size.y}, f.i32(32), ys, w, h, 0x00CC0020,
-                             std::uint16_t(f.u32(64)), header, f.bytes(f.u32(56), f.u32(60)));
+                             std::uint16_t(f.u32(64)), header, f.bytes(b.bits_offset, b.bits_bytes));
             break;
         }
         default: break;
     }
 }
 
-std::vector<RectD> Converter::region_boxes(const Fields& f, std::size_t data_at) const {
+std::vector<RectD> Converter::region_boxes(const RecordReader& f, std::size_t data_at) const {
     // RGNDATA: its 32-byte header, then the rectangles.
     const std::uint32_t count = std::min(f.u32(data_at + 8), kMostRegionRects);
-    const Fields r(f.bytes(data_at + 32, count, 16));
+    const RecordReader r(f.bytes(data_at + 32, count, 16));
     std::vector<RectD> boxes;
     for (std::uint32_t i = 0; i < count; ++i) {
         const PointD a = device_to_wmf_.apply({double(r.i32(16 * i)), double(r.i32(16 * i + 4))});
@@ -208,7 +212,7 @@ std::vector<RectD> Converter::region_boxes(const Fields& f, std::size_t data_at)
     return boxes;
 }
 
-void Converter::region_record(std::uint32_t type, const Fields& f) {
+void Converter::region_record(std::uint32_t type, const RecordReader& f) {
     if (in_path_) return;
     switch (type) {
         case kEmrFillRgn:
@@ -250,8 +254,8 @@ void Converter::region_record(std::uint32_t type, const Fields& f) {
             break;
         case kEmrGradientFill: {
             const std::uint32_t vertices = f.u32(24), shapes = f.u32(28), mode = f.u32(32);
-            const Fields v(f.bytes(36, vertices, 16));
-            const Fields s(f.bytes(36 + std::size_t(vertices) * 16, shapes, mode == kGradientFillTriangle ? 12 : 8));
+            const RecordReader v(f.bytes(36, vertices, 16));
+            const RecordReader s(f.bytes(36 + std::size_t(vertices) * 16, shapes, mode == kGradientFillTriangle ? 12 : 8));
             auto color = [&](std::uint32_t i, double t, std::uint32_t j) {
                 std::uint32_t c = 0;
                 for (int k = 0; k < 3; ++k) {

@@ -14,29 +14,10 @@
 
 #include "platform/graphics/emf_to_wmf/emf_geometry.h"
 #include "platform/graphics/metafiles/metafile.h"
+#include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/wmf_writer.h"
 
 namespace gfx::emf_to_wmf {
-
-// A record's bytes with bounds-checked field access; a field outside the record throws
-// BadRecord and the record is skipped.
-struct BadRecord {};
-class Fields {
-public:
-    explicit Fields(std::span<const std::uint8_t> record) : r_(record) {}
-    std::uint32_t u32(std::size_t at) const;
-    std::int32_t i32(std::size_t at) const { return std::int32_t(u32(at)); }
-    std::uint16_t u16(std::size_t at) const;
-    std::int16_t i16(std::size_t at) const { return std::int16_t(u16(at)); }
-    std::uint8_t u8(std::size_t at) const;
-    float f32(std::size_t at) const;
-    // `count` items of `item_bytes` from `at`, all inside the record.
-    std::span<const std::uint8_t> bytes(std::size_t at, std::uint64_t count, std::uint64_t item_bytes = 1) const;
-    std::size_t size() const { return r_.size(); }
-
-private:
-    std::span<const std::uint8_t> r_;
-};
 
 struct RectD {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -156,19 +137,19 @@ public:
 
 private:
     // Records.
-    void record(std::uint32_t type, const Fields& f);
-    void state_record(std::uint32_t type, const Fields& f);
-    void object_record(std::uint32_t type, const Fields& f);
-    void clip_record(std::uint32_t type, const Fields& f);
-    void path_record(std::uint32_t type, const Fields& f);
-    void shape_record(std::uint32_t type, const Fields& f);
-    void text_record(std::uint32_t type, const Fields& f);
-    std::vector<std::uint8_t> wide_text(const Fields& f, std::size_t at, std::uint32_t count) const;
+    void record(std::uint32_t type, const RecordReader& f);
+    void state_record(std::uint32_t type, const RecordReader& f);
+    void object_record(std::uint32_t type, const RecordReader& f);
+    void clip_record(std::uint32_t type, const RecordReader& f);
+    void path_record(std::uint32_t type, const RecordReader& f);
+    void shape_record(std::uint32_t type, const RecordReader& f);
+    void text_record(std::uint32_t type, const RecordReader& f);
+    std::vector<std::uint8_t> wide_text(const RecordReader& f, std::size_t at, std::uint32_t count) const;
     void draw_text(const Text& t);
-    void bitmap_record(std::uint32_t type, const Fields& f);
-    void region_record(std::uint32_t type, const Fields& f);
+    void bitmap_record(std::uint32_t type, const RecordReader& f);
+    void region_record(std::uint32_t type, const RecordReader& f);
     // The rectangles of a record's RGNDATA (device units) in WMF coordinates.
-    std::vector<RectD> region_boxes(const Fields& f, std::size_t data_at) const;
+    std::vector<RectD> region_boxes(const RecordReader& f, std::size_t data_at) const;
     // The brush an object index names, the stock ones included.
     std::optional<EmfBrush> brush_at(std::uint32_t index) const;
 
@@ -229,7 +210,7 @@ private:
     void add_closed(std::vector<PointD> pts);
     void add_figure(Figure figure);
     void extend_path(const std::vector<PointD>& pts);
-    void add_arc_shape(std::uint32_t type, const Fields& f);
+    void add_arc_shape(std::uint32_t type, const RecordReader& f);
     std::vector<PointD> arc_points(const RectD& box_logical, PointD start, PointD end) const;
     int curve_segments(const std::vector<PointD>& control) const;
 

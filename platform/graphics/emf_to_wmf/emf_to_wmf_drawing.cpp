@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
@@ -246,7 +246,7 @@ std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD e
     return pts;
 }
 
-void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
+void Converter::add_arc_shape(std::uint32_t type, const RecordReader& f) {
     const RectD box{double(f.i32(8)), double(f.i32(12)), double(f.i32(16)), double(f.i32(20))};
     if (type == kEmrEllipse || type == kEmrRectangle || type == kEmrRoundRect) {
         if (transform_.keeps_axes() && !in_path_ && !strokes_itself()) {
@@ -298,7 +298,7 @@ void Converter::add_arc_shape(std::uint32_t type, const Fields& f) {
     }
 }
 
-void Converter::shape_record(std::uint32_t type, const Fields& f) {
+void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
     switch (type) {
         case kEmrPolyBezier: case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezierTo: case kEmrPolylineTo:
         case kEmrPolyBezier16: case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezierTo16:
@@ -309,7 +309,7 @@ void Converter::shape_record(std::uint32_t type, const Fields& f) {
             std::vector<PointD> pts;
             pts.reserve(count);
             for (std::size_t i = 0; i < count; ++i) {
-                const Fields p(raw);
+                const RecordReader p(raw);
                 pts.push_back(small ? to_wmf(p.i16(4 * i), p.i16(4 * i + 2)) : to_wmf(p.i32(8 * i), p.i32(8 * i + 4)));
             }
             const std::uint32_t base = small ? type - (kEmrPolyBezier16 - kEmrPolyBezier) : type;
@@ -336,7 +336,7 @@ void Converter::shape_record(std::uint32_t type, const Fields& f) {
             const std::uint32_t polys = f.u32(24), total = f.u32(28);
             const auto counts = f.bytes(32, polys, 4);
             const auto raw = f.bytes(32 + counts.size(), total, small ? 4 : 8);
-            const Fields c(counts), p(raw);
+            const RecordReader c(counts), p(raw);
             std::vector<std::vector<PointD>> shapes;
             std::size_t at = 0;
             for (std::uint32_t k = 0; k < polys; ++k) {
@@ -363,7 +363,7 @@ void Converter::shape_record(std::uint32_t type, const Fields& f) {
             break;
         case kEmrAngleArc: {
             const PointD c{double(f.i32(8)), double(f.i32(12))};
-            const double r = f.u32(16), start = f.f32(20) * kPi / 180, sweep = f.f32(24) * kPi / 180;
+            const double r = f.u32(16), start = f.finite_f32(20) * kPi / 180, sweep = f.finite_f32(24) * kPi / 180;
             const RectD w = box_to_wmf(c.x - r, c.y - r, c.x + r, c.y + r);
             const double radius_px = std::max(w.right - w.left, w.bottom - w.top) / 2 / std::max(units_per_pixel_, 1e-9);
             const int segments = std::clamp(int(std::abs(sweep) * radius_px / 3), kFewestCurveSegments * 4, kMostEllipseSegments);
@@ -384,7 +384,7 @@ void Converter::shape_record(std::uint32_t type, const Fields& f) {
     }
 }
 
-void Converter::path_record(std::uint32_t type, const Fields&) {
+void Converter::path_record(std::uint32_t type, const RecordReader&) {
     switch (type) {
         case kEmrBeginPath:
             in_path_ = true;

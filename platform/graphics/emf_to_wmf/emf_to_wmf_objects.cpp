@@ -2,14 +2,15 @@
 #include <cmath>
 
 #include "platform/graphics/byte_source.h"
-#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/emf_structures.h"
+#include "platform/graphics/metafiles/stock_objects.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
 namespace gfx::emf_to_wmf {
 namespace {
 
-constexpr std::uint32_t kStockObject = 0x80000000;
 constexpr std::uint32_t kPsGeometric = 0x00010000;
 constexpr std::uint16_t kPsNull = 5;
 constexpr std::uint16_t kPsUserStyle = 7;
@@ -21,32 +22,33 @@ constexpr std::uint32_t kPsEndcapFlat = 0x0200;
 constexpr std::uint32_t kBsSolid = 0, kBsNull = 1, kBsHatched = 2, kBsPattern = 3, kBsDibPattern = 5,
                         kBsDibPatternPt = 6;
 constexpr std::size_t kFaceBytes = 32;
-constexpr std::uint32_t kMostDashEntries = 16;
 
 EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr, 0}; }
 
 // The stock object GetStockObject would give for this index, if it is a pen, brush or font.
 std::optional<EmfObject> stock_object(std::uint32_t index) {
     switch (index) {
-        case 0: case 18: return solid_brush(0xFFFFFF);  // WHITE_BRUSH, DC_BRUSH
-        case 1: return solid_brush(0xC0C0C0);
-        case 2: return solid_brush(0x808080);
-        case 3: return solid_brush(0x404040);
-        case 4: return solid_brush(0x000000);
-        case 5: return EmfBrush{kBsNull, 0, 0, nullptr, 0};
-        case 6: return EmfPen{0, 0, true, 0xFFFFFF, {}, {}};
-        case 7: case 19: return EmfPen{0, 0, true, 0, {}, {}};  // BLACK_PEN, DC_PEN
-        case 8: return EmfPen{kPsNull, 0, true, 0, {}, {}};
-        case 10: case 11: case 12: case 13: case 14: case 16: case 17: return EmfFont{};
+        case kWhiteBrush: case kDcBrush: return solid_brush(0xFFFFFF);
+        case kLightGrayBrush: return solid_brush(0xC0C0C0);
+        case kGrayBrush: return solid_brush(0x808080);
+        case kDarkGrayBrush: return solid_brush(0x404040);
+        case kBlackBrush: return solid_brush(0x000000);
+        case kNullBrush: return EmfBrush{kBsNull, 0, 0, nullptr, 0};
+        case kWhitePen: return EmfPen{0, 0, true, 0xFFFFFF, {}, {}};
+        case kBlackPen: case kDcPen: return EmfPen{0, 0, true, 0, {}, {}};
+        case kNullPen: return EmfPen{kPsNull, 0, true, 0, {}, {}};
+        case kOemFixedFont: case kAnsiFixedFont: case kAnsiVarFont: case kSystemFont: case kDeviceDefaultFont:
+        case kSystemFixedFont: case kDefaultGuiFont: return EmfFont{};
         default: return std::nullopt;
     }
 }
 
-// BITMAPINFO followed by the bits, as one packed DIB.
-std::shared_ptr<const std::vector<std::uint8_t>> packed_dib(const Fields& f, std::size_t bmi_at, std::size_t bits_at) {
-    const auto bmi = f.bytes(f.u32(bmi_at), f.u32(bmi_at + 4));
-    const auto bits = f.bytes(f.u32(bits_at), f.u32(bits_at + 4));
-    if (bmi.size() < 12) throw BadRecord{};
+// BITMAPINFO followed by the bits, as one packed DIB, of the bitmap located at `at`.
+std::shared_ptr<const std::vector<std::uint8_t>> packed_dib(const RecordReader& f, std::size_t at) {
+    const BitmapLocation b = read_bitmap_location(f, at);
+    const auto bmi = f.bytes(b.info_offset, b.info_bytes);
+    const auto bits = f.bytes(b.bits_offset, b.bits_bytes);
+    if (bmi.size() < 12) throw FieldOutsideRecord{};
     auto dib = std::make_shared<std::vector<std::uint8_t>>(bmi.begin(), bmi.end());
     dib->insert(dib->end(), bits.begin(), bits.end());
     return dib;
@@ -83,66 +85,67 @@ std::shared_ptr<const std::vector<std::uint8_t>> Converter::coloured_monochrome(
 
 std::optional<EmfBrush> Converter::brush_at(std::uint32_t index) const {
     std::optional<EmfObject> object;
-    if (index & kStockObject)
-        object = stock_object(index & ~kStockObject);
+    if (is_stock_object(index))
+        object = stock_object(stock_object_number(index));
     else if (auto it = objects_.find(index); it != objects_.end())
         object = it->second;
     if (!object || !std::holds_alternative<EmfBrush>(*object)) return std::nullopt;
     return std::get<EmfBrush>(*object);
 }
 
-void Converter::object_record(std::uint32_t type, const Fields& f) {
+void Converter::object_record(std::uint32_t type, const RecordReader& f) {
     switch (type) {
         case kEmrCreatePen: {
-            const double width = f.i32(16);
-            objects_[f.u32(8)] = EmfPen{f.u32(12), width, width <= 0, f.u32(24) & 0xFFFFFF, {}, {}};
+            const EmfCreatePen p = read_create_pen(f);
+            const double width = p.width;
+            objects_[p.index] = EmfPen{p.style, width, width <= 0, p.color & 0xFFFFFF, {}, {}};
             break;
         }
         case kEmrExtCreatePen: {
-            std::uint32_t style = f.u32(28);
-            if (f.u32(36) == kBsNull) style = (style & ~0xFu) | kPsNull;
-            EmfPen pen{style, double(f.u32(32)), (style & kPsGeometric) == 0, f.u32(40) & 0xFFFFFF, {}, {}};
-            const std::uint32_t entries = std::min(f.u32(48), kMostDashEntries);
+            const EmfExtCreatePen made = read_ext_create_pen(f);
+            if (!made.entry_count) throw FieldOutsideRecord{};
+            std::uint32_t style = made.style;
+            if (made.brush_style == kBsNull) style = (style & ~0xFu) | kPsNull;
+            EmfPen pen{style, double(made.width), (style & kPsGeometric) == 0, made.color & 0xFFFFFF, {}, {}};
             if ((style & 0xF) == kPsUserStyle)
-                for (std::uint32_t i = 0; i < entries && 52 + 4 * std::size_t(i) + 4 <= f.size(); ++i)
-                    pen.dashes.push_back(f.u32(52 + 4 * i));
+                for (const std::uint32_t entry : made.style_entries) pen.dashes.push_back(entry);
             pen.brush = solid_brush(pen.color);
-            const std::uint32_t brush_style = f.u32(36);
+            const std::uint32_t brush_style = made.brush_style;
             if (brush_style == kBsHatched) {
-                pen.brush = {kBsHatched, pen.color, f.u32(44), nullptr, 0};
+                pen.brush = {kBsHatched, pen.color, made.hatch, nullptr, 0};
             } else if (brush_style == kBsPattern || brush_style == kBsDibPattern || brush_style == kBsDibPatternPt) {
                 // The pattern is the DIB the record carries; without one the pen draws solid.
                 try {
-                    pen.brush = {kBsDibPatternPt, pen.color, 0, packed_dib(f, 12, 20), 0, false, f.u32(16)};
-                } catch (const BadRecord&) {
+                    pen.brush = {kBsDibPatternPt, pen.color, 0, packed_dib(f, 12), 0, false, f.u32(16)};
+                } catch (const FieldOutsideRecord&) {
                 }
             }
-            objects_[f.u32(8)] = pen;
+            objects_[made.index] = pen;
             break;
         }
-        case kEmrCreateBrushIndirect:
-            objects_[f.u32(8)] = EmfBrush{f.u32(12), f.u32(16) & 0xFFFFFF, f.u32(20), nullptr, 0};
+        case kEmrCreateBrushIndirect: {
+            const EmfCreateBrush b = read_create_brush(f);
+            objects_[b.index] = EmfBrush{b.style, b.color & 0xFFFFFF, b.hatch, nullptr, 0};
             break;
+        }
         case kEmrCreateMonoBrush:
         case kEmrCreateDibPatternBrushPt:
-            objects_[f.u32(8)] = EmfBrush{kBsDibPatternPt, 0, 0, packed_dib(f, 16, 24), std::uint16_t(f.u32(12)),
+            objects_[f.u32(8)] = EmfBrush{kBsDibPatternPt, 0, 0, packed_dib(f, 16), std::uint16_t(f.u32(12)),
                                           type == kEmrCreateMonoBrush, f.u32(20)};
             break;
         case kEmrExtCreateFontIndirectW: {
+            // A face name the record cuts off leaves the font out.
+            const EmfCreateFont made = read_create_font(f);
+            if (made.face_cut) throw FieldOutsideRecord{};
             EmfFont font;
-            font.height = f.i32(12);
-            font.width = f.i32(16);
-            font.escapement = f.i32(20);
-            font.orientation = f.i32(24);
-            font.weight = f.i32(28);
-            for (std::size_t i = 0; i < font.flags.size(); ++i) font.flags[i] = f.u8(32 + i);
-            font.face.clear();
-            for (std::size_t i = 0; i < kFaceBytes; ++i) {
-                const std::uint16_t c = f.u16(40 + 2 * i);
-                if (c == 0) break;
-                font.face.push_back(char16_t(c));
-            }
-            objects_[f.u32(8)] = font;
+            font.height = made.height;
+            font.width = made.width;
+            font.escapement = made.escapement;
+            font.orientation = made.orientation;
+            font.weight = made.weight;
+            font.flags = made.flags;
+            font.face = made.face;
+            objects_[made.index] = font;
             break;
         }
         case kEmrCreatePalette: objects_[f.u32(8)] = EmfPalette{}; break;
@@ -150,8 +153,8 @@ void Converter::object_record(std::uint32_t type, const Fields& f) {
         case kEmrSelectObject: {
             const std::uint32_t index = f.u32(8);
             std::optional<EmfObject> object;
-            if (index & kStockObject) {
-                object = stock_object(index & ~kStockObject);
+            if (is_stock_object(index)) {
+                object = stock_object(stock_object_number(index));
             } else if (auto it = objects_.find(index); it != objects_.end()) {
                 object = it->second;
             }

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 
 namespace gfx::emf_to_wmf {
@@ -37,8 +37,8 @@ double mm_per_unit(int map_mode) {
 
 bool scalable(int map_mode) { return map_mode == kMmIsotropic || map_mode == kMmAnisotropic; }
 
-Affine xform_at(const Fields& f, std::size_t at) {
-    return {f.f32(at), f.f32(at + 4), f.f32(at + 8), f.f32(at + 12), f.f32(at + 16), f.f32(at + 20)};
+Affine xform_at(const RecordReader& f, std::size_t at) {
+    return {f.finite_f32(at), f.finite_f32(at + 4), f.finite_f32(at + 8), f.finite_f32(at + 12), f.finite_f32(at + 16), f.finite_f32(at + 20)};
 }
 
 RectD intersect(const RectD& a, const RectD& b) {
@@ -79,7 +79,7 @@ RectD Converter::box_to_wmf(double l, double t, double r, double b) const {
 double Converter::scale_x() const { return std::hypot(transform_.a, transform_.b); }
 double Converter::scale_y() const { return std::hypot(transform_.c, transform_.d); }
 
-void Converter::state_record(std::uint32_t type, const Fields& f) {
+void Converter::state_record(std::uint32_t type, const RecordReader& f) {
     switch (type) {
         case kEmrSetWindowExtEx:
             if (scalable(dc_.map_mode)) dc_.window_ext = {double(f.i32(8)), double(f.i32(12))};
@@ -122,7 +122,7 @@ void Converter::state_record(std::uint32_t type, const Fields& f) {
         case kEmrSetMiterLimit: {
             // Some writers store the limit as a float.
             const std::uint32_t v = f.u32(8);
-            const double limit = v < 0x10000 ? double(v) : double(f.f32(8));
+            const double limit = v < 0x10000 ? double(v) : double(f.finite_f32(8));
             if (limit >= 1) dc_.miter_limit = std::min(limit, kLargestMiterLimit);
             break;
         }
@@ -203,7 +203,7 @@ void Converter::apply_clip_boxes(int mode, const std::vector<RectD>& boxes) {
         for (const RectD& g : *gaps) apply_clip_box(kRgnDiff, g);
 }
 
-void Converter::clip_record(std::uint32_t type, const Fields& f) {
+void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
     Clip& clip = dc_.clip;
     switch (type) {
         case kEmrIntersectClipRect:

@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics/metafiles/emf_records.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
@@ -31,7 +32,7 @@ void push16(std::vector<std::uint8_t>& out, std::int32_t v) {
 // character count, the string's offset, the options, the clip/opaque rectangle and the offset
 // of the advances, all offsets from the start of the record. EMR_SMALLTEXTOUT (2.3.5.37) has the
 // point, count and options first, an optional rectangle, then the characters, and no advances.
-void Converter::text_record(std::uint32_t type, const Fields& f) {
+void Converter::text_record(std::uint32_t type, const RecordReader& f) {
     if (in_path_) return;
     Text t;
     t.advanced = f.u32(24) == kGmAdvanced;
@@ -52,20 +53,21 @@ void Converter::text_record(std::uint32_t type, const Fields& f) {
         }
         t.options &= ~(kEtoNoRect | kEtoSmallChars);
     } else {
-        t.reference = {double(f.i32(36)), double(f.i32(40))};
-        t.options = f.u32(52);
-        const std::uint32_t count = std::min(f.u32(44), kMostTextChars);
+        const EmrTextHead head = read_emr_text_head(f, 36);
+        t.reference = {double(head.x), double(head.y)};
+        t.options = head.options;
+        const std::uint32_t count = std::min(head.count, kMostTextChars);
         if (type == kEmrExtTextOutW) {
-            t.text = wide_text(f, f.u32(48), count);
+            t.text = wide_text(f, head.string_offset, count);
         } else {
-            const auto chars = f.bytes(f.u32(48), count);
+            const auto chars = f.bytes(head.string_offset, count);
             t.text.assign(chars.begin(), chars.end());
         }
         t.rect = RectD{double(f.i32(56)), double(f.i32(60)), double(f.i32(64)), double(f.i32(68))};
         const std::uint32_t dx_at = f.u32(72);
         const std::uint64_t per_char = (t.options & kEtoPdy) ? 2 : 1;
         if (dx_at != 0 && count > 0 && std::uint64_t(dx_at) + count * per_char * 4 <= f.size()) {
-            const Fields advances(f.bytes(dx_at, count * per_char, 4));
+            const RecordReader advances(f.bytes(dx_at, count * per_char, 4));
             for (std::uint32_t i = 0; i < count; ++i) t.advances.push_back(advances.i32(std::size_t(4 * per_char * i)));
         }
     }
@@ -73,8 +75,8 @@ void Converter::text_record(std::uint32_t type, const Fields& f) {
     draw_text(t);
 }
 
-std::vector<std::uint8_t> Converter::wide_text(const Fields& f, std::size_t at, std::uint32_t count) const {
-    const Fields chars(f.bytes(at, count, 2));
+std::vector<std::uint8_t> Converter::wide_text(const RecordReader& f, std::size_t at, std::uint32_t count) const {
+    const RecordReader chars(f.bytes(at, count, 2));
     std::vector<std::uint16_t> units(count);
     for (std::uint32_t i = 0; i < count; ++i) units[i] = chars.u16(2 * i);
     // A symbol font's text is written as its 8-bit codes, whatever character set the font names.

@@ -7,13 +7,11 @@
 
 #include "platform/graphics/byte_source.h"
 #include "platform/graphics/errors.h"
+#include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/metafile.h"
+#include "platform/graphics/metafiles/wmf_record_types.h"
 
 namespace gfx {
-
-inline constexpr std::uint32_t kEmrHeader = 1;
-inline constexpr std::uint32_t kEmrEof = 14;
-inline constexpr std::uint16_t kMetaEof = 0x0000;
 
 // One record with all its bytes, the type and size fields included.
 struct EmfRecord {

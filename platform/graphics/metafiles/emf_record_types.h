@@ -4,8 +4,10 @@
 
 namespace gfx {
 
-// Enhanced metafile record types ([MS-EMF] 2.1.1).
+// Enhanced metafile record types ([MS-EMF] 2.1.1): the one list that playback, conversion and
+// the readers name records by.
 enum EmrType : std::uint32_t {
+    kEmrHeader = 1,
     kEmrPolyBezier = 2,
     kEmrPolygon = 3,
     kEmrPolyline = 4,
@@ -17,6 +19,7 @@ enum EmrType : std::uint32_t {
     kEmrSetWindowOrgEx = 10,
     kEmrSetViewportExtEx = 11,
     kEmrSetViewportOrgEx = 12,
+    kEmrEof = 14,
     kEmrSetPixelV = 15,
     kEmrSetMapMode = 17,
     kEmrSetBkMode = 18,
@@ -52,6 +55,7 @@ enum EmrType : std::uint32_t {
     kEmrExtFloodFill = 53,
     kEmrLineTo = 54,
     kEmrArcTo = 55,
+    kEmrPolyDraw = 56,
     kEmrSetArcDirection = 57,
     kEmrSetMiterLimit = 58,
     kEmrBeginPath = 59,
@@ -71,6 +75,7 @@ enum EmrType : std::uint32_t {
     kEmrExtSelectClipRgn = 75,
     kEmrBitBlt = 76,
     kEmrStretchBlt = 77,
+    kEmrMaskBlt = 78,
     kEmrSetDiBitsToDevice = 80,
     kEmrStretchDiBits = 81,
     kEmrExtCreateFontIndirectW = 82,
@@ -83,10 +88,16 @@ enum EmrType : std::uint32_t {
     kEmrPolylineTo16 = 89,
     kEmrPolyPolyline16 = 90,
     kEmrPolyPolygon16 = 91,
+    kEmrPolyDraw16 = 92,
     kEmrCreateMonoBrush = 93,
     kEmrCreateDibPatternBrushPt = 94,
     kEmrExtCreatePen = 95,
+    kEmrPolyTextOutA = 96,
+    kEmrPolyTextOutW = 97,
+    kEmrSetTextCharExtra = 104,
     kEmrSmallTextOut = 108,
+    kEmrAlphaBlend = 114,
+    kEmrTransparentBlt = 116,
     kEmrGradientFill = 118,
 };
 
