@@ -9,7 +9,7 @@
 #include "platform/graphics/drawing/raster_ellipse.h"
 #include "platform/graphics/drawing/raster_span.h"
 #include "platform/metafile_playback/clip_region.h"
-#include "platform/metafile_playback/raster_ops.h"
+#include "platform/metafile_playback/rop_codes.h"
 
 namespace playback {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/metafile_playback/device.h"
-#include "platform/metafile_playback/raster_ops.h"
+#include "platform/metafile_playback/rop_codes.h"
 
 namespace playback {
 namespace {

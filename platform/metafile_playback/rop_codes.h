@@ -5,6 +5,8 @@
 #include <QRect>
 #include <cstdint>
 
+// The codes of the raster operations (ROP2 and ROP3) that blits and pens combine pixels by, and
+// their truth tables.
 namespace playback {
 
 // A ternary raster operation's truth table (bits 16..23 of its code): bit (P << 2 | S << 1 | D)

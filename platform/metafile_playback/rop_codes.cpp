@@ -1,4 +1,4 @@
-#include "platform/metafile_playback/raster_ops.h"
+#include "platform/metafile_playback/rop_codes.h"
 
 #include <QPainter>
 
