@@ -43,8 +43,12 @@ TForm1::TForm1() {
     QWidget* client = ClientArea();
 
     Image1 = placed(new TImage(client), 8, 40, 361, 361);
-    Image1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ImageMouseDown(s, b, sh, x, y); };
-    Image1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ImageMouseUp(s, b, sh, x, y); };
+    Image1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        ImageMouseDown(s, b, sh, x, y);
+    };
+    Image1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        ImageMouseUp(s, b, sh, x, y);
+    };
 
     MainMenu1 = new TMainMenu(this);
     N1 = menu_item(this, "Файл");
@@ -117,11 +121,17 @@ TForm1::TForm1() {
 
     // What a screen reader announces (the window shows no tool tips): each tool button by the
     // command it runs, each box by its corner, and the drawing area.
-    const std::pair<QWidget*, const char*> accessible_names[] = {
-        {ToolButton5, "Открыть"}, {ToolButton6, "Сохранить"}, {ToolButton1, "Линия"},
-        {ToolButton2, "Закрашенный прямоугольник"}, {ToolButton3, "Закрашенная окружность"},
-        {ToolButton4, "Очистить"}, {Edit1, "X1"}, {Edit2, "Y1"}, {Edit3, "X2"}, {Edit4, "Y2"},
-        {Image1, "Область рисования"}};
+    const std::pair<QWidget*, const char*> accessible_names[] = {{ToolButton5, "Открыть"},
+                                                                 {ToolButton6, "Сохранить"},
+                                                                 {ToolButton1, "Линия"},
+                                                                 {ToolButton2, "Закрашенный прямоугольник"},
+                                                                 {ToolButton3, "Закрашенная окружность"},
+                                                                 {ToolButton4, "Очистить"},
+                                                                 {Edit1, "X1"},
+                                                                 {Edit2, "Y1"},
+                                                                 {Edit3, "X2"},
+                                                                 {Edit4, "Y2"},
+                                                                 {Image1, "Область рисования"}};
     for (const auto& [control, name] : accessible_names) control->setAccessibleName(QString::fromUtf8(name));
 
     QWidget::setTabOrder(Edit1, Edit2);

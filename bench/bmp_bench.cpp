@@ -120,7 +120,8 @@ const std::vector<std::uint8_t>& file_of(int kind) {
 }
 
 std::string file_on_disk(int kind) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("bmp_bench_" + std::to_string(kind) + ".bmp")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("bmp_bench_" + std::to_string(kind) + ".bmp")).string();
     if (!std::filesystem::exists(path)) {
         const auto& f = file_of(kind);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));

@@ -102,7 +102,8 @@ void store_line_pixels(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     }
-    state.counters["pixels_per_second"] = benchmark::Counter(double(side) * 6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels_per_second"] =
+        benchmark::Counter(double(side) * 6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

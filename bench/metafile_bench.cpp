@@ -24,10 +24,11 @@ std::vector<std::uint8_t> many_lines(std::uint32_t lines) {
     for (std::uint32_t x : {0u, 0u, 0u, 960u, 480u, 254u, 127u}) put32(v, x);
     for (std::uint32_t i = 0; i < lines; ++i) {
         if (i % 16 == 0) {
-            for (std::uint32_t x : {38u, 28u, 1u + i / 16 % 2, 0u, 2u, 0u, i * 77u & 0xFFFFFF}) put32(v, x);  // CREATEPEN
-            for (std::uint32_t x : {37u, 12u, 1u + i / 16 % 2}) put32(v, x);                               // SELECTOBJECT
+            for (std::uint32_t x : {38u, 28u, 1u + i / 16 % 2, 0u, 2u, 0u, i * 77u & 0xFFFFFF})
+                put32(v, x);                                                  // CREATEPEN
+            for (std::uint32_t x : {37u, 12u, 1u + i / 16 % 2}) put32(v, x);  // SELECTOBJECT
         }
-        for (std::uint32_t x : {27u, 16u, i % 1000, (i * 7) % 1000}) put32(v, x);        // MOVETOEX
+        for (std::uint32_t x : {27u, 16u, i % 1000, (i * 7) % 1000}) put32(v, x);         // MOVETOEX
         for (std::uint32_t x : {54u, 16u, (i * 13) % 1000, (i * 3) % 1000}) put32(v, x);  // LINETO
     }
     for (std::uint32_t x : {14u, 20u, 0u, 16u, 20u}) put32(v, x);

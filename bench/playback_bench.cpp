@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>

@@ -18,9 +18,7 @@ namespace fuzz {
 // The drawing area shows no more than this of a picture.
 inline constexpr int kShownSide = 361;
 
-inline std::span<const std::uint8_t> bytes_of(const std::uint8_t* data, std::size_t size) {
-    return {data, size};
-}
+inline std::span<const std::uint8_t> bytes_of(const std::uint8_t* data, std::size_t size) { return {data, size}; }
 
 // Runs one load as the Open command does: a reader's failure or a refused allocation is an
 // outcome the user sees as a message; anything else escapes and is a finding.

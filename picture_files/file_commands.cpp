@@ -18,20 +18,14 @@ gfx::TPicture load_for(const TImage& image, const std::string& name) {
 // The new picture is built whole by load_picture; only then does it replace the shown one, so a
 // failed load leaves the drawing as it was.
 
-void open_picture(TImage& image, TOpenDialog& dialog)
-{
+void open_picture(TImage& image, TOpenDialog& dialog) {
     // A cancelled dialog still loads: from the name confirmed earlier, or the empty name.
     dialog.Execute();
     image.SetPicture(load_for(image, dialog.FileName));
 }
 
-void save_picture_as(TImage& image, TSaveDialog& dialog)
-{
-    if (dialog.Execute())
-        picture_files::save_picture(image.Picture(), dialog.FileName);
+void save_picture_as(TImage& image, TSaveDialog& dialog) {
+    if (dialog.Execute()) picture_files::save_picture(image.Picture(), dialog.FileName);
 }
 
-void reload_background(TImage& image)
-{
-    image.SetPicture(load_for(image, kBackgroundFile));
-}
+void reload_background(TImage& image) { image.SetPicture(load_for(image, kBackgroundFile)); }

@@ -86,11 +86,9 @@ void save_picture(const gfx::TPicture& picture, const std::string& name) {
         return;
     }
     std::vector<std::uint8_t> bytes;
-    if (const gfx::TIcon* icon = picture.icon())
-        bytes = gfx::write_icon(*icon);
+    if (const gfx::TIcon* icon = picture.icon()) bytes = gfx::write_icon(*icon);
     else if (const gfx::TMetafile* metafile = picture.metafile())
-        bytes = gfx::write_metafile(*metafile,
-                                    metafile->kind == gfx::MetafileKind::placeable_wmf || names_wmf(name));
+        bytes = gfx::write_metafile(*metafile, metafile->kind == gfx::MetafileKind::placeable_wmf || names_wmf(name));
     replace_file(name, bytes);
 }
 

@@ -9,8 +9,7 @@ namespace {
 constexpr int kPenWidth = 3;
 
 // Outline colour, then fill colour; whether either dialog was confirmed is not looked at.
-void ask_outline_and_fill(gfx::TCanvas& canvas, TColorDialog& dialog)
-{
+void ask_outline_and_fill(gfx::TCanvas& canvas, TColorDialog& dialog) {
     dialog.Execute();
     canvas.Pen.Color = dialog.Color;
     dialog.Execute();
@@ -23,8 +22,7 @@ void ask_outline_and_fill(gfx::TCanvas& canvas, TColorDialog& dialog)
 // Each command starts from a fresh surface and sets every pen and brush setting its shape uses.
 // Taking the surface comes first: a picture that is not a bitmap fails before any dialog opens.
 
-void draw_line(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2)
-{
+void draw_line(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2) {
     gfx::TCanvas canvas(image.Picture().bitmap_to_modify());
     canvas.Pen.Width = kPenWidth;
     dialog.Execute();
@@ -34,8 +32,7 @@ void draw_line(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int 
     image.InvalidateRect(canvas.take_changed_rect());
 }
 
-void draw_filled_rectangle(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2)
-{
+void draw_filled_rectangle(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2) {
     gfx::TCanvas canvas(image.Picture().bitmap_to_modify());
     canvas.Pen.Width = kPenWidth;
     ask_outline_and_fill(canvas, dialog);
@@ -43,8 +40,7 @@ void draw_filled_rectangle(TImage& image, TColorDialog& dialog, int x1, int y1, 
     image.InvalidateRect(canvas.take_changed_rect());
 }
 
-void draw_filled_circle(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2)
-{
+void draw_filled_circle(TImage& image, TColorDialog& dialog, int x1, int y1, int x2, int y2) {
     gfx::TCanvas canvas(image.Picture().bitmap_to_modify());
     canvas.Pen.Width = kPenWidth;
     ask_outline_and_fill(canvas, dialog);

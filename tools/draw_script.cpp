@@ -112,7 +112,10 @@ private:
 
     void take(gfx::TBitmap bitmap) {
         int x = 0, y = 0;
-        if (canvas_) { x = canvas_->PenPos().x; y = canvas_->PenPos().y; }
+        if (canvas_) {
+            x = canvas_->PenPos().x;
+            y = canvas_->PenPos().y;
+        }
         bitmap_ = std::move(bitmap);
         has_bitmap_ = true;
         canvas_.emplace(bitmap_);
@@ -126,8 +129,8 @@ private:
         const std::uint64_t bytes = gfx::TBitmap::stride_for(std::uint64_t(width), bpp) * std::uint64_t(height);
         if (width > kMaxScriptBitmapSide || height > kMaxScriptBitmapSide || bytes > kMaxScriptBitmapBytes)
             fail("size " + std::to_string(width) + " x " + std::to_string(height) + " too big (at most " +
-                 std::to_string(kMaxScriptBitmapSide) + " pixels a side and " +
-                 std::to_string(kMaxScriptBitmapBytes) + " bytes)");
+                 std::to_string(kMaxScriptBitmapSide) + " pixels a side and " + std::to_string(kMaxScriptBitmapBytes) +
+                 " bytes)");
         take(gfx::make_white_bitmap(width, height, bpp));
     }
 

@@ -6,9 +6,10 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: pictool draw SCRIPT | info FILE | convert IN OUT | render IN OUT.bmp [--background RRGGBB]\n"
-               "       | thumbnail IN OUT.png SIZE\n",
-               stderr);
+    std::fputs(
+        "usage: pictool draw SCRIPT | info FILE | convert IN OUT | render IN OUT.bmp [--background RRGGBB]\n"
+        "       | thumbnail IN OUT.png SIZE\n",
+        stderr);
     return 2;
 }
 

@@ -65,7 +65,9 @@ void write_rows_bgr(const gfx::RgbaImage& band, gfx::TColor background, std::vec
         const std::uint32_t* in = band.pixels.data() + std::size_t(y) * std::size_t(band.width);
         for (int x = 0; x < band.width; ++x) {
             const std::uint32_t p = in[x], a = p >> 24;
-            const std::uint32_t c = a == 255 ? p : a == 0 ? opaque_background : gfx::over_background(p, opaque_background);
+            const std::uint32_t c = a == 255 ? p
+                                    : a == 0 ? opaque_background
+                                             : gfx::over_background(p, opaque_background);
             row[3 * x] = std::uint8_t(c);
             row[3 * x + 1] = std::uint8_t(c >> 8);
             row[3 * x + 2] = std::uint8_t(c >> 16);
@@ -102,8 +104,7 @@ int pictool_info(int argc, char** argv) {
             throw gfx::EditorError(gfx::kOutOfMemory);
         if (const gfx::TBitmap* b = picture.bitmap())
             std::printf("bitmap %d %d %d\n", b->width(), b->height(), b->bits_per_pixel());
-        else if (picture.icon())
-            std::printf("icon %d %d\n", gfx::shown_width(picture), gfx::shown_height(picture));
+        else if (picture.icon()) std::printf("icon %d %d\n", gfx::shown_width(picture), gfx::shown_height(picture));
         else if (const gfx::TMetafile* m = picture.metafile())
             std::printf("metafile %d %d %s\n", m->width, m->height,
                         m->kind == gfx::MetafileKind::placeable_wmf ? "wmf" : "emf");

@@ -34,7 +34,8 @@ void limit(int resource, rlim_t value) {
     rlimit current{};
     if (::getrlimit(resource, &current) != 0) return;
     if (current.rlim_cur != RLIM_INFINITY && current.rlim_cur <= value) return;
-    const rlimit wanted{value, current.rlim_max == RLIM_INFINITY || current.rlim_max > value ? current.rlim_max : value};
+    const rlimit wanted{value,
+                        current.rlim_max == RLIM_INFINITY || current.rlim_max > value ? current.rlim_max : value};
     ::setrlimit(resource, &wanted);
 }
 
@@ -67,7 +68,8 @@ int pictool_thumbnail(int argc, char** argv) {
         try {
             // A metafile is not played at its own size: the thumbnail plays it at its own scale.
             const gfx::TPicture picture = picture_files::load_picture(argv[0], picture_files::ShownPart{0, 0});
-            picture_files::replace_file(argv[1], tools::encode_png(tools::make_thumbnail(picture, *size, gfx::clWhite)));
+            picture_files::replace_file(argv[1],
+                                        tools::encode_png(tools::make_thumbnail(picture, *size, gfx::clWhite)));
         } catch (const std::bad_alloc&) {
             throw gfx::EditorError(gfx::kOutOfMemory);
         }

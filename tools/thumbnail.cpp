@@ -27,7 +27,8 @@ gfx::RgbaImage averaged(int source_width, int source_height, ThumbnailSize size,
     std::vector<int> columns(std::size_t(size.width) + 1);
     for (int x = 0; x <= size.width; ++x) columns[std::size_t(x)] = block_start(x, source_width, size.width);
     for (int ty = 0; ty < size.height; ++ty) {
-        const int y0 = block_start(ty, source_height, size.height), y1 = block_start(ty + 1, source_height, size.height);
+        const int y0 = block_start(ty, source_height, size.height),
+                  y1 = block_start(ty + 1, source_height, size.height);
         std::fill(sums.begin(), sums.end(), 0);
         for (int y = y0; y < y1; ++y)
             for (int tx = 0; tx < size.width; ++tx)

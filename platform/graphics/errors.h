@@ -24,9 +24,7 @@ struct DecodeError {
 [[noreturn]] inline void fail_truncated(const char* detail = "data ends early") {
     throw DecodeError{DecodeFailure::truncated, detail};
 }
-[[noreturn]] inline void fail_invalid(const char* detail) {
-    throw DecodeError{DecodeFailure::invalid, detail};
-}
+[[noreturn]] inline void fail_invalid(const char* detail) { throw DecodeError{DecodeFailure::invalid, detail}; }
 
 // Every text the user can be shown for a failure.
 inline constexpr const char* kStreamReadError = "Stream read error";

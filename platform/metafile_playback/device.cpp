@@ -127,29 +127,29 @@ const QTransform& Device::logical_to_output() {
         sy = -mm * setup_.pixels_per_mm;
     };
     switch (s.map_mode) {
-    case MM_LOMETRIC: fixed(kLoMetricMm); break;
-    case MM_HIMETRIC: fixed(kHiMetricMm); break;
-    case MM_LOENGLISH: fixed(kLoEnglishMm); break;
-    case MM_HIENGLISH: fixed(kHiEnglishMm); break;
-    case MM_TWIPS: fixed(kTwipMm); break;
-    case MM_ISOTROPIC: {
-        sx = s.viewport_ext.x() / s.window_ext.x();
-        sy = s.viewport_ext.y() / s.window_ext.y();
-        const double m = std::min(std::abs(sx), std::abs(sy));
-        sx = std::copysign(m, sx);
-        sy = std::copysign(m, sy);
-        break;
-    }
-    case MM_ANISOTROPIC:
-        sx = s.viewport_ext.x() / s.window_ext.x();
-        sy = s.viewport_ext.y() / s.window_ext.y();
-        break;
-    default: break;
+        case MM_LOMETRIC: fixed(kLoMetricMm); break;
+        case MM_HIMETRIC: fixed(kHiMetricMm); break;
+        case MM_LOENGLISH: fixed(kLoEnglishMm); break;
+        case MM_HIENGLISH: fixed(kHiEnglishMm); break;
+        case MM_TWIPS: fixed(kTwipMm); break;
+        case MM_ISOTROPIC: {
+            sx = s.viewport_ext.x() / s.window_ext.x();
+            sy = s.viewport_ext.y() / s.window_ext.y();
+            const double m = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+            break;
+        }
+        case MM_ANISOTROPIC:
+            sx = s.viewport_ext.x() / s.window_ext.x();
+            sy = s.viewport_ext.y() / s.window_ext.y();
+            break;
+        default: break;
     }
     const QTransform page(sx, 0, 0, sy, s.viewport_org.x() - s.window_org.x() * sx,
                           s.viewport_org.y() - s.window_org.y() * sy);
-    logical_to_output_ = s.world * page * setup_.device_to_output *
-                         QTransform::fromTranslate(kSampleOffset, kSampleOffset);
+    logical_to_output_ =
+        s.world * page * setup_.device_to_output * QTransform::fromTranslate(kSampleOffset, kSampleOffset);
     transform_dirty_ = false;
     return logical_to_output_;
 }
@@ -180,16 +180,15 @@ QPolygonF Device::to_output(const QPolygonF& logical) {
 
 QBrush Device::output_brush(const LogBrush& b) {
     switch (b.style) {
-    case BS_SOLID: return QBrush(b.color);
-    case BS_HATCHED:
-        return QBrush(hatch_image(b.hatch, b.color, state_.bk_mode == OPAQUE, state_.bk_color));
-    case BS_PATTERN:
-    case BS_DIBPATTERN:
-    case BS_DIBPATTERNPT:
-        if (b.pattern.isNull()) return QBrush(b.color);
-        if (b.monochrome) return QBrush(colour_monochrome(b.pattern, state_.text_color, state_.bk_color));
-        return QBrush(b.pattern);
-    default: return Qt::NoBrush;
+        case BS_SOLID: return QBrush(b.color);
+        case BS_HATCHED: return QBrush(hatch_image(b.hatch, b.color, state_.bk_mode == OPAQUE, state_.bk_color));
+        case BS_PATTERN:
+        case BS_DIBPATTERN:
+        case BS_DIBPATTERNPT:
+            if (b.pattern.isNull()) return QBrush(b.color);
+            if (b.monochrome) return QBrush(colour_monochrome(b.pattern, state_.text_color, state_.bk_color));
+            return QBrush(b.pattern);
+        default: return Qt::NoBrush;
     }
 }
 
@@ -210,12 +209,12 @@ QRegion Device::output_region(const QPainterPath& output) const {
 void Device::add_clip(const QRegion& region, int mode) {
     const QRegion current = state_.clipped ? state_.clip : QRegion(clip_window_);
     switch (mode) {
-    case RGN_AND: state_.clip = intersected_regions(current, region); break;
-    case RGN_OR: state_.clip = united_regions(current, region); break;
-    case RGN_XOR: state_.clip = xored_regions(current, region); break;
-    case RGN_DIFF: state_.clip = subtracted_regions(current, region); break;
-    case RGN_COPY: state_.clip = region; break;
-    default: return;
+        case RGN_AND: state_.clip = intersected_regions(current, region); break;
+        case RGN_OR: state_.clip = united_regions(current, region); break;
+        case RGN_XOR: state_.clip = xored_regions(current, region); break;
+        case RGN_DIFF: state_.clip = subtracted_regions(current, region); break;
+        case RGN_COPY: state_.clip = region; break;
+        default: return;
     }
     state_.clipped = true;
     clip_dirty_ = true;
@@ -288,7 +287,9 @@ void Device::fill_region(const QRegion& region, const LogBrush& brush) {
 
 void Device::frame_region(const QRegion& region, const LogBrush& brush, QPointF logical_size) {
     const QTransform& m = logical_to_output();
-    auto side = [](double v) { return std::isfinite(v) ? int(std::lround(std::clamp(std::abs(v), 1.0, kFarAway))) : 1; };
+    auto side = [](double v) {
+        return std::isfinite(v) ? int(std::lround(std::clamp(std::abs(v), 1.0, kFarAway))) : 1;
+    };
     const int w = side(logical_size.x() * m.m11()), h = side(logical_size.y() * m.m22());
     QRegion inner = region.translated(w, 0) & region.translated(-w, 0) & region.translated(0, h) &
                     region.translated(0, -h) & region;
@@ -341,8 +342,8 @@ void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
 void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) {
     const QPen pen = stroke ? output_pen() : QPen(Qt::NoPen);
     const double margin = pen.style() == Qt::NoPen ? 1 : pen.widthF() + 2;
-    const QRect area = output.controlPointRect().adjusted(-margin, -margin, margin, margin).toAlignedRect() &
-                       target_.rect();
+    const QRect area =
+        output.controlPointRect().adjusted(-margin, -margin, margin, margin).toAlignedRect() & target_.rect();
     if (area.isEmpty()) return;
     const std::uint8_t code = rop3_of_rop2(state_.rop2);
     // The figure is drawn into a layer that holds the pen or brush colour where it covers; the
@@ -354,10 +355,8 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
             QPainter lp(&layer);
             lp.translate(-area.topLeft());
             if (state_.clipped) lp.setClipRegion(state_.clip);
-            if (as_fill)
-                lp.fillPath(output, output_brush(state_.brush));
-            else
-                stroke_figure(lp, output, area);
+            if (as_fill) lp.fillPath(output, output_brush(state_.brush));
+            else stroke_figure(lp, output, area);
         }
         combine_pattern_layer(target_, area, layer, code);
     };
@@ -474,10 +473,8 @@ void Device::poly_bezier_to(const QPolygonF& points) {
     if (points.size() < 3) return;
     QPainterPath own;
     QPainterPath& p = in_path_ ? path_ : own;
-    if (in_path_)
-        continue_figure();
-    else
-        p.moveTo(to_output(state_.position));
+    if (in_path_) continue_figure();
+    else p.moveTo(to_output(state_.position));
     for (qsizetype i = 0; i + 2 < points.size(); i += 3)
         p.cubicTo(to_output(points[i]), to_output(points[i + 1]), to_output(points[i + 2]));
     state_.position = points[points.size() - 1 - (points.size() % 3)];
@@ -487,24 +484,22 @@ void Device::poly_bezier_to(const QPolygonF& points) {
 void Device::poly_draw(const QPolygonF& points, std::span<const std::uint8_t> types) {
     QPainterPath own;
     QPainterPath& p = in_path_ ? path_ : own;
-    if (in_path_)
-        continue_figure();
-    else
-        p.moveTo(to_output(state_.position));
+    if (in_path_) continue_figure();
+    else p.moveTo(to_output(state_.position));
     const qsizetype n = std::min<qsizetype>(points.size(), qsizetype(types.size()));
     for (qsizetype i = 0; i < n; ++i) {
         const std::uint8_t t = types[std::size_t(i)];
         const QPointF pt = to_output(points[i]);
         switch (t & ~PT_CLOSEFIGURE) {
-        case PT_MOVETO: p.moveTo(pt); break;
-        case PT_LINETO: p.lineTo(pt); break;
-        case PT_BEZIERTO:
-            if (i + 2 < n) {
-                p.cubicTo(pt, to_output(points[i + 1]), to_output(points[i + 2]));
-                i += 2;
-            }
-            break;
-        default: break;
+            case PT_MOVETO: p.moveTo(pt); break;
+            case PT_LINETO: p.lineTo(pt); break;
+            case PT_BEZIERTO:
+                if (i + 2 < n) {
+                    p.cubicTo(pt, to_output(points[i + 1]), to_output(points[i + 2]));
+                    i += 2;
+                }
+                break;
+            default: break;
         }
         if (t & PT_CLOSEFIGURE) p.closeSubpath();
         state_.position = points[std::min(i, n - 1)];
@@ -522,8 +517,7 @@ QRectF Device::figure_box(const QRectF& box) {
     const QRectF out = m.mapRect(r);
     if (out.width() < 1 || out.height() < 1) return r;
     const QPen pen = output_pen();
-    if (pen.style() != Qt::NoPen && pen.widthF() != 0 && (state_.pen.style & PS_STYLE_MASK) != PS_INSIDEFRAME)
-        return r;
+    if (pen.style() != Qt::NoPen && pen.widthF() != 0 && (state_.pen.style & PS_STYLE_MASK) != PS_INSIDEFRAME) return r;
     return m.inverted().mapRect(out.adjusted(0, 0, -1, -1));
 }
 
@@ -622,22 +616,22 @@ QPainterPath Device::arc_path(ArcKind kind, const QRectF& box_in, QPointF start,
     arc.arcMoveTo(box, a0);
     arc.arcTo(box, a0, sweep);
     switch (kind) {
-    case ArcKind::arc: p = arc; break;
-    case ArcKind::arc_to:
-        p.moveTo(state_.position);
-        p.lineTo(arc.elementAt(0));
-        append_elements(p, arc);
-        break;
-    case ArcKind::chord:
-        p = arc;
-        p.closeSubpath();
-        break;
-    case ArcKind::pie:
-        p.moveTo(c);
-        p.lineTo(arc.elementAt(0));
-        append_elements(p, arc);
-        p.closeSubpath();
-        break;
+        case ArcKind::arc: p = arc; break;
+        case ArcKind::arc_to:
+            p.moveTo(state_.position);
+            p.lineTo(arc.elementAt(0));
+            append_elements(p, arc);
+            break;
+        case ArcKind::chord:
+            p = arc;
+            p.closeSubpath();
+            break;
+        case ArcKind::pie:
+            p.moveTo(c);
+            p.lineTo(arc.elementAt(0));
+            append_elements(p, arc);
+            p.closeSubpath();
+            break;
     }
     return p;
 }

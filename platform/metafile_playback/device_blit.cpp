@@ -35,8 +35,7 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
     if (area.isEmpty()) return;
     const bool with_source = rop_uses_source(code) && source && !source->isNull();
     if (rop_uses_source(code) && !with_source) return;
-    const QTransform image_to_output =
-        with_source ? source_to_corners(source_rect, origin, right, down) : QTransform();
+    const QTransform image_to_output = with_source ? source_to_corners(source_rect, origin, right, down) : QTransform();
 
     apply_clip();
     // HALFTONE stretching blends neighbouring source pixels; the other modes take one each.

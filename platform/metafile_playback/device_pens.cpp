@@ -68,8 +68,12 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
     wide.width = width;
     wide.shape = shape;
     wide.minor_shift = centring;
-    wide.cap = pen.capStyle() == Qt::FlatCap ? LineCap::flat : pen.capStyle() == Qt::SquareCap ? LineCap::square : LineCap::round;
-    wide.join = pen.joinStyle() == Qt::BevelJoin ? LineJoin::bevel : pen.joinStyle() == Qt::RoundJoin ? LineJoin::round : LineJoin::miter;
+    wide.cap = pen.capStyle() == Qt::FlatCap     ? LineCap::flat
+               : pen.capStyle() == Qt::SquareCap ? LineCap::square
+                                                 : LineCap::round;
+    wide.join = pen.joinStyle() == Qt::BevelJoin   ? LineJoin::bevel
+                : pen.joinStyle() == Qt::RoundJoin ? LineJoin::round
+                                                   : LineJoin::miter;
     wide.miter_limit = pen.miterLimit() * 2;
     // The round tip of a pen of even width is a disc centred on the pixel corner its point names,
     // as many pixels on each side (not carried right and down with the figure's points).
@@ -126,19 +130,19 @@ QPen Device::output_pen() {
     pen.setCosmetic(true);
     if (!thin) {
         switch (lp.style & PS_ENDCAP_MASK) {
-        case PS_ENDCAP_SQUARE: pen.setCapStyle(Qt::SquareCap); break;
-        case PS_ENDCAP_FLAT: pen.setCapStyle(Qt::FlatCap); break;
-        default: pen.setCapStyle(Qt::RoundCap); break;
+            case PS_ENDCAP_SQUARE: pen.setCapStyle(Qt::SquareCap); break;
+            case PS_ENDCAP_FLAT: pen.setCapStyle(Qt::FlatCap); break;
+            default: pen.setCapStyle(Qt::RoundCap); break;
         }
         switch (lp.style & PS_JOIN_MASK) {
-        case PS_JOIN_BEVEL: pen.setJoinStyle(Qt::BevelJoin); break;
-        case PS_JOIN_MITER:
-            // The platform's limit is the miter's length over the pen's width, past which the join
-            // is bevelled; Qt's is the distance from the join point in pen widths, half of that.
-            pen.setJoinStyle(Qt::SvgMiterJoin);
-            pen.setMiterLimit(state_.miter_limit / 2);
-            break;
-        default: pen.setJoinStyle(Qt::RoundJoin); break;
+            case PS_JOIN_BEVEL: pen.setJoinStyle(Qt::BevelJoin); break;
+            case PS_JOIN_MITER:
+                // The platform's limit is the miter's length over the pen's width, past which the join
+                // is bevelled; Qt's is the distance from the join point in pen widths, half of that.
+                pen.setJoinStyle(Qt::SvgMiterJoin);
+                pen.setMiterLimit(state_.miter_limit / 2);
+                break;
+            default: pen.setJoinStyle(Qt::RoundJoin); break;
         }
     } else {
         pen.setCapStyle(Qt::FlatCap);
@@ -149,22 +153,22 @@ QPen Device::output_pen() {
         if (style != PS_SOLID && style != PS_INSIDEFRAME) pen.setDashPattern({1, 1});
     } else if (lp.geometric()) {
         switch (style) {
-        case PS_DASH: pen.setDashPattern(kGeometricDash); break;
-        case PS_DOT:
-        case PS_ALTERNATE: pen.setDashPattern(kGeometricDot); break;
-        case PS_DASHDOT: pen.setDashPattern(kGeometricDashDot); break;
-        case PS_DASHDOTDOT: pen.setDashPattern(kGeometricDashDotDot); break;
-        case PS_USERSTYLE: {
-            double sum = 0;
-            QList<qreal> pattern;
-            for (double d : paired(lp.dashes)) {
-                pattern.append(std::max(kShortestDash, d / lp.width));
-                sum += d;
+            case PS_DASH: pen.setDashPattern(kGeometricDash); break;
+            case PS_DOT:
+            case PS_ALTERNATE: pen.setDashPattern(kGeometricDot); break;
+            case PS_DASHDOT: pen.setDashPattern(kGeometricDashDot); break;
+            case PS_DASHDOTDOT: pen.setDashPattern(kGeometricDashDotDot); break;
+            case PS_USERSTYLE: {
+                double sum = 0;
+                QList<qreal> pattern;
+                for (double d : paired(lp.dashes)) {
+                    pattern.append(std::max(kShortestDash, d / lp.width));
+                    sum += d;
+                }
+                if (sum > 0) pen.setDashPattern(pattern);
+                break;
             }
-            if (sum > 0) pen.setDashPattern(pattern);
-            break;
-        }
-        default: break;
+            default: break;
         }
     }
     return pen;
@@ -238,14 +242,14 @@ void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const 
     const LogPen& lp = state_.pen;
     PixelStyle style;
     switch (lp.style & PS_STYLE_MASK) {
-    case PS_DASH: style = kCosmeticDash; break;
-    case PS_DOT: style = kCosmeticDot; break;
-    case PS_DASHDOT: style = kCosmeticDashDot; break;
-    case PS_DASHDOTDOT: style = kCosmeticDashDotDot; break;
-    case PS_USERSTYLE:
-        for (double d : paired(lp.dashes)) style.push_back(std::int64_t(d));
-        break;
-    default: break;
+        case PS_DASH: style = kCosmeticDash; break;
+        case PS_DOT: style = kCosmeticDot; break;
+        case PS_DASHDOT: style = kCosmeticDashDot; break;
+        case PS_DASHDOTDOT: style = kCosmeticDashDotDot; break;
+        case PS_USERSTYLE:
+            for (double d : paired(lp.dashes)) style.push_back(std::int64_t(d));
+            break;
+        default: break;
     }
     for (std::int64_t& length : style) length *= kPixelsPerStyleUnit;
     if ((lp.style & PS_STYLE_MASK) == PS_ALTERNATE) style = {1, 1};

@@ -26,7 +26,8 @@ std::vector<QString> shown_characters(const QString& text, const LogFont& font) 
     shown.reserve(std::size_t(text.size()));
     for (const QChar c : text) {
         const int code = font_code_of(c, font.charset);
-        const char32_t u = code < 0 ? char32_t(c.unicode()) : gfx::symbol_font_character(symbol_font, std::uint8_t(code));
+        const char32_t u =
+            code < 0 ? char32_t(c.unicode()) : gfx::symbol_font_character(symbol_font, std::uint8_t(code));
         shown.push_back(u == 0 ? QString() : QString::fromUcs4(&u, 1));
     }
     return shown;
@@ -119,17 +120,17 @@ void Device::text_out(const TextRun& run) {
 
     double x0 = 0;
     switch (state_.text_align & TA_HORIZONTAL_MASK) {
-    case TA_RIGHT: x0 = -width; break;
-    case TA_CENTER: x0 = -width / 2; break;
-    default: break;
+        case TA_RIGHT: x0 = -width; break;
+        case TA_CENTER: x0 = -width / 2; break;
+        default: break;
     }
     // The platform's text metrics are whole pixels.
     const double ascent = std::round(metrics.ascent()), descent = std::round(metrics.descent());
     double y0 = 0;
     switch (state_.text_align & TA_VERTICAL_MASK) {
-    case TA_BASELINE: break;
-    case TA_BOTTOM: y0 = -descent; break;
-    default: y0 = ascent; break;
+        case TA_BASELINE: break;
+        case TA_BOTTOM: y0 = -descent; break;
+        default: y0 = ascent; break;
     }
 
     const QTransform frame(u.x(), u.y(), v.x(), v.y(), origin.x(), origin.y());

@@ -47,7 +47,8 @@ DibImage decode(std::span<const std::uint8_t> bytes, const gfx::DibLayout& layou
         const gfx::MemorySource source(bytes);
         const gfx::DibResult r = gfx::read_dib(source, layout);
         if (r.bitmap.empty()) return {};
-        if (std::uint64_t(r.bitmap.width()) * std::uint64_t(r.bitmap.height()) > kLargestDibPixels) throw std::bad_alloc();
+        if (std::uint64_t(r.bitmap.width()) * std::uint64_t(r.bitmap.height()) > kLargestDibPixels)
+            throw std::bad_alloc();
         return {to_image(r.bitmap, with_alpha), r.bitmap.bits_per_pixel(),
                 r.bitmap.row_order() == gfx::RowOrder::bottom_up};
     } catch (const gfx::DecodeError&) {
@@ -63,7 +64,8 @@ DibImage dib_image(std::span<const std::uint8_t> record, std::uint64_t header_of
     gfx::DibLayout layout;
     layout.header_offset = header_offset;
     layout.pixel_offset = bits_offset;
-    const std::uint64_t bits_end = std::min<std::uint64_t>(record.size(), bits_offset + std::min<std::uint64_t>(bits_size, record.size()));
+    const std::uint64_t bits_end =
+        std::min<std::uint64_t>(record.size(), bits_offset + std::min<std::uint64_t>(bits_size, record.size()));
     const std::uint64_t header_end =
         std::min<std::uint64_t>(record.size(), header_offset + std::min<std::uint64_t>(header_size, record.size()));
     layout.end = std::max(bits_end, header_end);

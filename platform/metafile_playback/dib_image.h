@@ -8,7 +8,7 @@ namespace playback {
 
 // A bitmap stored in a record, as an image to draw (null when it cannot be decoded).
 struct DibImage {
-    QImage image;             // RGB32, or ARGB32 when `with_alpha` was asked for
+    QImage image;  // RGB32, or ARGB32 when `with_alpha` was asked for
     int bits_per_pixel = 0;
     bool bottom_up = true;  // rows stored bottom row first: source y of StretchDIBits counts from the bottom
 };

@@ -59,10 +59,8 @@ QPolygonF points(const RecordReader& r, std::uint64_t count, std::uint64_t at, b
     out.reserve(qsizetype(count));
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t p = at + i * each;
-        if (small)
-            out.append(QPointF(r.i16(p), r.i16(p + 2)));
-        else
-            out.append(QPointF(r.i32(p), r.i32(p + 4)));
+        if (small) out.append(QPointF(r.i16(p), r.i16(p + 2)));
+        else out.append(QPointF(r.i32(p), r.i32(p + 4)));
     }
     return out;
 }
@@ -204,22 +202,22 @@ void EmfPlayer::create_ext_pen(const RecordReader& r) {
         for (const std::uint32_t entry : pen.style_entries) p.dashes.push_back(entry);
     }
     switch (p.brush.style) {
-    case BS_NULL: p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL; break;
-    case BS_HATCHED: break;
-    case BS_PATTERN:
-    case BS_DIBPATTERN:
-    case BS_DIBPATTERNPT: {
-        const DibImage dib = record_dib(r, 12);
-        const bool fits = dib.image.width() <= kLargestPenPattern && dib.image.height() <= kLargestPenPattern;
-        if (dib.image.isNull() || !fits) {
-            p.brush.style = BS_SOLID;
-        } else {
-            p.brush.style = BS_DIBPATTERNPT;
-            p.brush.pattern = dib.image;
+        case BS_NULL: p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL; break;
+        case BS_HATCHED: break;
+        case BS_PATTERN:
+        case BS_DIBPATTERN:
+        case BS_DIBPATTERNPT: {
+            const DibImage dib = record_dib(r, 12);
+            const bool fits = dib.image.width() <= kLargestPenPattern && dib.image.height() <= kLargestPenPattern;
+            if (dib.image.isNull() || !fits) {
+                p.brush.style = BS_SOLID;
+            } else {
+                p.brush.style = BS_DIBPATTERNPT;
+                p.brush.pattern = dib.image;
+            }
+            break;
         }
-        break;
-    }
-    default: p.brush.style = BS_SOLID; break;
+        default: p.brush.style = BS_SOLID; break;
     }
     store(index, std::move(p));
 }
@@ -308,7 +306,8 @@ void EmfPlayer::bit_blt(const RecordReader& r, std::uint32_t type) {
         dc_.blit(dest, nullptr, QRectF(), rop);
         return;
     }
-    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
+    const DibImage dib =
+        dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     dc_.blit(dest, &dib.image, QRectF(src, src_size), rop);
 }
@@ -329,7 +328,8 @@ void EmfPlayer::stretch_dibits(const RecordReader& r) {
         dc_.blit(dest_rect, nullptr, QRectF(), rop);
         return;
     }
-    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
+    const DibImage dib =
+        dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     dc_.blit(dest_rect, &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), rop);
 }
@@ -338,7 +338,8 @@ void EmfPlayer::set_dibits_to_device(const RecordReader& r) {
     const QPointF dest(r.i32(24), r.i32(28));
     const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
     const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 48);
-    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
+    const DibImage dib =
+        dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
     dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), kSrcCopyRop);
@@ -352,7 +353,8 @@ void EmfPlayer::alpha_blend(const RecordReader& r) {
     const QPointF src(r.i32(44), r.i32(48));
     const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 84);
     const QSizeF src_size(r.i32(100), r.i32(104));
-    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes, per_pixel);
+    const DibImage dib =
+        dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes, per_pixel);
     if (dib.image.isNull()) return;
     dc_.alpha_blend(dest, dib.image, QRectF(src, src_size), constant_alpha, per_pixel);
 }
@@ -363,7 +365,8 @@ void EmfPlayer::transparent_blt(const RecordReader& r) {
     const QPointF src(r.i32(44), r.i32(48));
     const gfx::BitmapLocation bitmap = gfx::read_bitmap_location(r, 84);
     const QSizeF src_size(r.i32(100), r.i32(104));
-    const DibImage dib = dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
+    const DibImage dib =
+        dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
     QImage keyed = dib.image.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = transparent.rgb() & 0xFFFFFF;
@@ -381,7 +384,8 @@ void EmfPlayer::gradient_fill(const RecordReader& r) {
     const std::uint32_t mode = r.u32(32);
     constexpr std::uint64_t kVertexSize = 16;
     constexpr std::uint64_t kFirstVertex = 36;
-    const std::uint64_t nv = std::min<std::uint64_t>(vertices, (r.size() - std::min<std::uint64_t>(r.size(), kFirstVertex)) / kVertexSize);
+    const std::uint64_t nv =
+        std::min<std::uint64_t>(vertices, (r.size() - std::min<std::uint64_t>(r.size(), kFirstVertex)) / kVertexSize);
     auto vertex = [&](std::uint64_t i) {
         const std::uint64_t p = kFirstVertex + i * kVertexSize;
         return std::pair{QPointF(r.i32(p), r.i32(p + 4)),
@@ -428,185 +432,177 @@ void EmfPlayer::poly_poly(const RecordReader& r, bool small, bool closed) {
         parts.push_back(all.mid(used, qsizetype(n)));
         used += qsizetype(n);
     }
-    if (closed)
-        dc_.poly_polygon(parts);
-    else
-        dc_.poly_polyline(parts);
+    if (closed) dc_.poly_polygon(parts);
+    else dc_.poly_polyline(parts);
 }
 
 void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
     DcState& s = dc_.state();
     switch (type) {
-    case kEmrPolyBezier: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
-    case kEmrPolyBezier16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
-    case kEmrPolygon: dc_.polygon(points(r, r.u32(24), 28, false)); break;
-    case kEmrPolygon16: dc_.polygon(points(r, r.u32(24), 28, true)); break;
-    case kEmrPolyline: dc_.polyline(points(r, r.u32(24), 28, false)); break;
-    case kEmrPolyline16: dc_.polyline(points(r, r.u32(24), 28, true)); break;
-    case kEmrPolyBezierTo: dc_.poly_bezier_to(points(r, r.u32(24), 28, false)); break;
-    case kEmrPolyBezierTo16: dc_.poly_bezier_to(points(r, r.u32(24), 28, true)); break;
-    case kEmrPolylineTo: dc_.polyline_to(points(r, r.u32(24), 28, false)); break;
-    case kEmrPolylineTo16: dc_.polyline_to(points(r, r.u32(24), 28, true)); break;
-    case kEmrPolyPolyline: poly_poly(r, false, false); break;
-    case kEmrPolyPolyline16: poly_poly(r, true, false); break;
-    case kEmrPolyPolygon: poly_poly(r, false, true); break;
-    case kEmrPolyPolygon16: poly_poly(r, true, true); break;
-    case kEmrPolyDraw:
-    case kEmrPolyDraw16: {
-        const bool small = type == kEmrPolyDraw16;
-        const QPolygonF pts = points(r, r.u32(24), 28, small);
-        const std::uint64_t types_at = 28 + std::uint64_t(pts.size()) * (small ? 4 : 8);
-        const auto types = r.bytes(types_at, std::uint64_t(pts.size()));
-        dc_.poly_draw(pts, types);
-        break;
-    }
-    case kEmrSetWindowExtEx: dc_.set_window_ext(pointl(r, 8)); break;
-    case kEmrSetWindowOrgEx: dc_.set_window_org(pointl(r, 8)); break;
-    case kEmrSetViewportExtEx: dc_.set_viewport_ext(pointl(r, 8)); break;
-    case kEmrSetViewportOrgEx: dc_.set_viewport_org(pointl(r, 8)); break;
-    case kEmrScaleViewportExtEx:
-    case kEmrScaleWindowExtEx: {
-        const double xn = r.i32(8), xd = r.i32(12), yn = r.i32(16), yd = r.i32(20);
-        if (xd == 0 || yd == 0) break;
-        if (type == kEmrScaleWindowExtEx)
-            dc_.set_window_ext(QPointF(s.window_ext.x() * xn / xd, s.window_ext.y() * yn / yd));
-        else
-            dc_.set_viewport_ext(QPointF(s.viewport_ext.x() * xn / xd, s.viewport_ext.y() * yn / yd));
-        break;
-    }
-    case kEmrSetPixelV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
-    case kEmrSetMapMode: dc_.set_map_mode(int(r.u32(8))); break;
-    case kEmrSetBkMode: s.bk_mode = int(r.u32(8)); break;
-    case kEmrSetPolyFillMode: s.fill_mode = int(r.u32(8)); break;
-    case kEmrSetStretchBltMode: s.stretch_mode = int(r.u32(8)); break;
-    case kEmrSetRop2: {
-        const std::uint32_t rop2 = r.u32(8);
-        if (rop2 >= 1 && rop2 <= 16) s.rop2 = int(rop2);
-        break;
-    }
-    case kEmrSetTextAlign: s.text_align = r.u32(8); break;
-    case kEmrSetTextColor: s.text_color = colorref(r.u32(8)); break;
-    case kEmrSetBkColor: s.bk_color = colorref(r.u32(8)); break;
-    case kEmrSetTextCharExtra: s.text_char_extra = r.i32(8); break;
-    case kEmrOffsetClipRgn: dc_.offset_clip(pointl(r, 8)); break;
-    case kEmrMoveToEx: dc_.move_to(pointl(r, 8)); break;
-    case kEmrLineTo: dc_.line_to(pointl(r, 8)); break;
-    case kEmrExcludeClipRect: dc_.exclude_clip_rect(rectl(r, 8)); break;
-    case kEmrIntersectClipRect: dc_.intersect_clip_rect(rectl(r, 8)); break;
-    case kEmrSaveDc: dc_.save(); break;
-    case kEmrRestoreDc: dc_.restore(r.i32(8)); break;
-    case kEmrSetWorldTransform: {
-        const QTransform t = xform(r, 8);
-        if (sane(t)) dc_.set_world(t);
-        break;
-    }
-    case kEmrModifyWorldTransform: {
-        const QTransform t = xform(r, 8);
-        if (!sane(t)) break;
-        switch (r.u32(32)) {
-        case MWT_IDENTITY: dc_.set_world(QTransform()); break;
-        case MWT_LEFTMULTIPLY: dc_.set_world(t * s.world); break;
-        case MWT_RIGHTMULTIPLY: dc_.set_world(s.world * t); break;
-        case MWT_SET: dc_.set_world(t); break;
-        default: break;
+        case kEmrPolyBezier: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
+        case kEmrPolyBezier16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
+        case kEmrPolygon: dc_.polygon(points(r, r.u32(24), 28, false)); break;
+        case kEmrPolygon16: dc_.polygon(points(r, r.u32(24), 28, true)); break;
+        case kEmrPolyline: dc_.polyline(points(r, r.u32(24), 28, false)); break;
+        case kEmrPolyline16: dc_.polyline(points(r, r.u32(24), 28, true)); break;
+        case kEmrPolyBezierTo: dc_.poly_bezier_to(points(r, r.u32(24), 28, false)); break;
+        case kEmrPolyBezierTo16: dc_.poly_bezier_to(points(r, r.u32(24), 28, true)); break;
+        case kEmrPolylineTo: dc_.polyline_to(points(r, r.u32(24), 28, false)); break;
+        case kEmrPolylineTo16: dc_.polyline_to(points(r, r.u32(24), 28, true)); break;
+        case kEmrPolyPolyline: poly_poly(r, false, false); break;
+        case kEmrPolyPolyline16: poly_poly(r, true, false); break;
+        case kEmrPolyPolygon: poly_poly(r, false, true); break;
+        case kEmrPolyPolygon16: poly_poly(r, true, true); break;
+        case kEmrPolyDraw:
+        case kEmrPolyDraw16: {
+            const bool small = type == kEmrPolyDraw16;
+            const QPolygonF pts = points(r, r.u32(24), 28, small);
+            const std::uint64_t types_at = 28 + std::uint64_t(pts.size()) * (small ? 4 : 8);
+            const auto types = r.bytes(types_at, std::uint64_t(pts.size()));
+            dc_.poly_draw(pts, types);
+            break;
         }
-        break;
-    }
-    case kEmrSelectObject: select(r.u32(8)); break;
-    case kEmrCreatePen: {
-        const gfx::EmfCreatePen pen = gfx::read_create_pen(r);
-        LogPen p;
-        p.style = pen.style;
-        p.width = pen.width;
-        p.color = colorref(pen.color);
-        store(pen.index, std::move(p));
-        break;
-    }
-    case kEmrExtCreatePen: create_ext_pen(r); break;
-    case kEmrCreateBrushIndirect: {
-        const gfx::EmfCreateBrush brush = gfx::read_create_brush(r);
-        LogBrush b;
-        b.style = brush.style;
-        b.color = colorref(brush.color);
-        b.hatch = brush.hatch;
-        if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
-        store(brush.index, std::move(b));
-        break;
-    }
-    case kEmrCreateMonoBrush: create_pattern_brush(r, true); break;
-    case kEmrCreateDibPatternBrushPt: create_pattern_brush(r, false); break;
-    case kEmrExtCreateFontIndirectW: create_font(r); break;
-    case kEmrDeleteObject: remove(r.u32(8)); break;
-    case kEmrAngleArc:
-        dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24));
-        break;
-    case kEmrEllipse: dc_.ellipse(rectl(r, 8)); break;
-    case kEmrRectangle: dc_.rectangle(rectl(r, 8)); break;
-    case kEmrRoundRect: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
-    case kEmrArc: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-    case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == 2; break;
-    case kEmrSetMiterLimit: {
-        const std::uint32_t v = r.u32(8);
-        // Some writers store the limit as a float.
-        const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
-        if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
-        break;
-    }
-    case kEmrBeginPath: dc_.begin_path(); break;
-    case kEmrEndPath: dc_.end_path(); break;
-    case kEmrCloseFigure: dc_.close_figure(); break;
-    case kEmrFillPath: dc_.fill_path(); break;
-    case kEmrStrokeAndFillPath: dc_.stroke_and_fill_path(); break;
-    case kEmrStrokePath: dc_.stroke_path(); break;
-    case kEmrFlattenPath: dc_.flatten_path(); break;
-    case kEmrWidenPath: dc_.widen_path(); break;
-    case kEmrSelectClipPath: dc_.select_clip_path(int(r.u32(8))); break;
-    case kEmrAbortPath: dc_.abort_path(); break;
-    case kEmrFillRgn: {
-        const LogBrush b = region_brush(r.u32(28));
-        dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), b);
-        break;
-    }
-    case kEmrFrameRgn: {
-        const LogBrush b = region_brush(r.u32(28));
-        dc_.frame_region(dc_.region_from_device(region_rects(r, 40, r.u32(24))), b,
-                         QPointF(r.i32(32), r.i32(36)));
-        break;
-    }
-    case kEmrInvertRgn: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
-    case kEmrPaintRgn: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
-    case kEmrExtSelectClipRgn: {
-        const std::uint32_t size = r.u32(8);
-        const int mode = int(r.u32(12));
-        if (size < kRegionHeaderSize)
-            dc_.select_clip_region(std::nullopt, mode);
-        else
-            dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
-        break;
-    }
-    case kEmrBitBlt:
-    case kEmrStretchBlt:
-    case kEmrMaskBlt: bit_blt(r, type); break;
-    case kEmrStretchDiBits: stretch_dibits(r); break;
-    case kEmrSetDiBitsToDevice: set_dibits_to_device(r); break;
-    case kEmrAlphaBlend: alpha_blend(r); break;
-    case kEmrTransparentBlt: transparent_blt(r); break;
-    case kEmrGradientFill: gradient_fill(r); break;
-    case kEmrExtTextOutA:
-    case kEmrExtTextOutW: text(r, 36, type == kEmrExtTextOutW, r.u32(24) == GM_ADVANCED); break;
-    case kEmrPolyTextOutA:
-    case kEmrPolyTextOutW: {
-        const std::uint64_t strings = r.u32(36);
-        const bool advanced = r.u32(24) == GM_ADVANCED;
-        for (std::uint64_t i = 0; i < strings && r.has(40 + i * kEmrTextSize, kEmrTextSize); ++i)
-            text(r, 40 + i * kEmrTextSize, type == kEmrPolyTextOutW, advanced);
-        break;
-    }
-    case kEmrSmallTextOut: small_text(r); break;
-    default: break;
+        case kEmrSetWindowExtEx: dc_.set_window_ext(pointl(r, 8)); break;
+        case kEmrSetWindowOrgEx: dc_.set_window_org(pointl(r, 8)); break;
+        case kEmrSetViewportExtEx: dc_.set_viewport_ext(pointl(r, 8)); break;
+        case kEmrSetViewportOrgEx: dc_.set_viewport_org(pointl(r, 8)); break;
+        case kEmrScaleViewportExtEx:
+        case kEmrScaleWindowExtEx: {
+            const double xn = r.i32(8), xd = r.i32(12), yn = r.i32(16), yd = r.i32(20);
+            if (xd == 0 || yd == 0) break;
+            if (type == kEmrScaleWindowExtEx)
+                dc_.set_window_ext(QPointF(s.window_ext.x() * xn / xd, s.window_ext.y() * yn / yd));
+            else dc_.set_viewport_ext(QPointF(s.viewport_ext.x() * xn / xd, s.viewport_ext.y() * yn / yd));
+            break;
+        }
+        case kEmrSetPixelV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
+        case kEmrSetMapMode: dc_.set_map_mode(int(r.u32(8))); break;
+        case kEmrSetBkMode: s.bk_mode = int(r.u32(8)); break;
+        case kEmrSetPolyFillMode: s.fill_mode = int(r.u32(8)); break;
+        case kEmrSetStretchBltMode: s.stretch_mode = int(r.u32(8)); break;
+        case kEmrSetRop2: {
+            const std::uint32_t rop2 = r.u32(8);
+            if (rop2 >= 1 && rop2 <= 16) s.rop2 = int(rop2);
+            break;
+        }
+        case kEmrSetTextAlign: s.text_align = r.u32(8); break;
+        case kEmrSetTextColor: s.text_color = colorref(r.u32(8)); break;
+        case kEmrSetBkColor: s.bk_color = colorref(r.u32(8)); break;
+        case kEmrSetTextCharExtra: s.text_char_extra = r.i32(8); break;
+        case kEmrOffsetClipRgn: dc_.offset_clip(pointl(r, 8)); break;
+        case kEmrMoveToEx: dc_.move_to(pointl(r, 8)); break;
+        case kEmrLineTo: dc_.line_to(pointl(r, 8)); break;
+        case kEmrExcludeClipRect: dc_.exclude_clip_rect(rectl(r, 8)); break;
+        case kEmrIntersectClipRect: dc_.intersect_clip_rect(rectl(r, 8)); break;
+        case kEmrSaveDc: dc_.save(); break;
+        case kEmrRestoreDc: dc_.restore(r.i32(8)); break;
+        case kEmrSetWorldTransform: {
+            const QTransform t = xform(r, 8);
+            if (sane(t)) dc_.set_world(t);
+            break;
+        }
+        case kEmrModifyWorldTransform: {
+            const QTransform t = xform(r, 8);
+            if (!sane(t)) break;
+            switch (r.u32(32)) {
+                case MWT_IDENTITY: dc_.set_world(QTransform()); break;
+                case MWT_LEFTMULTIPLY: dc_.set_world(t * s.world); break;
+                case MWT_RIGHTMULTIPLY: dc_.set_world(s.world * t); break;
+                case MWT_SET: dc_.set_world(t); break;
+                default: break;
+            }
+            break;
+        }
+        case kEmrSelectObject: select(r.u32(8)); break;
+        case kEmrCreatePen: {
+            const gfx::EmfCreatePen pen = gfx::read_create_pen(r);
+            LogPen p;
+            p.style = pen.style;
+            p.width = pen.width;
+            p.color = colorref(pen.color);
+            store(pen.index, std::move(p));
+            break;
+        }
+        case kEmrExtCreatePen: create_ext_pen(r); break;
+        case kEmrCreateBrushIndirect: {
+            const gfx::EmfCreateBrush brush = gfx::read_create_brush(r);
+            LogBrush b;
+            b.style = brush.style;
+            b.color = colorref(brush.color);
+            b.hatch = brush.hatch;
+            if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
+            store(brush.index, std::move(b));
+            break;
+        }
+        case kEmrCreateMonoBrush: create_pattern_brush(r, true); break;
+        case kEmrCreateDibPatternBrushPt: create_pattern_brush(r, false); break;
+        case kEmrExtCreateFontIndirectW: create_font(r); break;
+        case kEmrDeleteObject: remove(r.u32(8)); break;
+        case kEmrAngleArc: dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24)); break;
+        case kEmrEllipse: dc_.ellipse(rectl(r, 8)); break;
+        case kEmrRectangle: dc_.rectangle(rectl(r, 8)); break;
+        case kEmrRoundRect: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
+        case kEmrArc: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == 2; break;
+        case kEmrSetMiterLimit: {
+            const std::uint32_t v = r.u32(8);
+            // Some writers store the limit as a float.
+            const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
+            if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
+            break;
+        }
+        case kEmrBeginPath: dc_.begin_path(); break;
+        case kEmrEndPath: dc_.end_path(); break;
+        case kEmrCloseFigure: dc_.close_figure(); break;
+        case kEmrFillPath: dc_.fill_path(); break;
+        case kEmrStrokeAndFillPath: dc_.stroke_and_fill_path(); break;
+        case kEmrStrokePath: dc_.stroke_path(); break;
+        case kEmrFlattenPath: dc_.flatten_path(); break;
+        case kEmrWidenPath: dc_.widen_path(); break;
+        case kEmrSelectClipPath: dc_.select_clip_path(int(r.u32(8))); break;
+        case kEmrAbortPath: dc_.abort_path(); break;
+        case kEmrFillRgn: {
+            const LogBrush b = region_brush(r.u32(28));
+            dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), b);
+            break;
+        }
+        case kEmrFrameRgn: {
+            const LogBrush b = region_brush(r.u32(28));
+            dc_.frame_region(dc_.region_from_device(region_rects(r, 40, r.u32(24))), b, QPointF(r.i32(32), r.i32(36)));
+            break;
+        }
+        case kEmrInvertRgn: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
+        case kEmrPaintRgn: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
+        case kEmrExtSelectClipRgn: {
+            const std::uint32_t size = r.u32(8);
+            const int mode = int(r.u32(12));
+            if (size < kRegionHeaderSize) dc_.select_clip_region(std::nullopt, mode);
+            else dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
+            break;
+        }
+        case kEmrBitBlt:
+        case kEmrStretchBlt:
+        case kEmrMaskBlt: bit_blt(r, type); break;
+        case kEmrStretchDiBits: stretch_dibits(r); break;
+        case kEmrSetDiBitsToDevice: set_dibits_to_device(r); break;
+        case kEmrAlphaBlend: alpha_blend(r); break;
+        case kEmrTransparentBlt: transparent_blt(r); break;
+        case kEmrGradientFill: gradient_fill(r); break;
+        case kEmrExtTextOutA:
+        case kEmrExtTextOutW: text(r, 36, type == kEmrExtTextOutW, r.u32(24) == GM_ADVANCED); break;
+        case kEmrPolyTextOutA:
+        case kEmrPolyTextOutW: {
+            const std::uint64_t strings = r.u32(36);
+            const bool advanced = r.u32(24) == GM_ADVANCED;
+            for (std::uint64_t i = 0; i < strings && r.has(40 + i * kEmrTextSize, kEmrTextSize); ++i)
+                text(r, 40 + i * kEmrTextSize, type == kEmrPolyTextOutW, advanced);
+            break;
+        }
+        case kEmrSmallTextOut: small_text(r); break;
+        default: break;
     }
 }
 

@@ -40,26 +40,26 @@ GdiObject stock_object(std::uint32_t index) {
         return f;
     };
     switch (index) {
-    case gfx::kWhiteBrush: return brush(BS_SOLID, QColor(255, 255, 255));
-    case gfx::kLightGrayBrush: return brush(BS_SOLID, QColor(192, 192, 192));
-    case gfx::kGrayBrush: return brush(BS_SOLID, QColor(128, 128, 128));
-    case gfx::kDarkGrayBrush: return brush(BS_SOLID, QColor(64, 64, 64));
-    case gfx::kBlackBrush: return brush(BS_SOLID, QColor(0, 0, 0));
-    case gfx::kNullBrush: return brush(BS_NULL, QColor(0, 0, 0));
-    case gfx::kDcBrush: return brush(BS_SOLID, QColor(255, 255, 255));
-    case gfx::kWhitePen: return pen(PS_SOLID, QColor(255, 255, 255));
-    case gfx::kBlackPen: return pen(PS_SOLID, QColor(0, 0, 0));
-    case gfx::kNullPen: return pen(PS_NULL, QColor(0, 0, 0));
-    case gfx::kDcPen: return pen(PS_SOLID, QColor(0, 0, 0));
-    case gfx::kOemFixedFont:
-    case gfx::kAnsiFixedFont:
-    case gfx::kSystemFixedFont: return font("Courier New", 0x31, 12);
-    case gfx::kAnsiVarFont: return font("MS Sans Serif", 0x22, 12);
-    case gfx::kSystemFont: return default_font();
-    case gfx::kDeviceDefaultFont: return default_font();
-    case gfx::kDefaultGuiFont: return font("MS Shell Dlg", 0x22, -11);
-    case gfx::kDefaultPalette: return Palette{};
-    default: return std::monostate{};
+        case gfx::kWhiteBrush: return brush(BS_SOLID, QColor(255, 255, 255));
+        case gfx::kLightGrayBrush: return brush(BS_SOLID, QColor(192, 192, 192));
+        case gfx::kGrayBrush: return brush(BS_SOLID, QColor(128, 128, 128));
+        case gfx::kDarkGrayBrush: return brush(BS_SOLID, QColor(64, 64, 64));
+        case gfx::kBlackBrush: return brush(BS_SOLID, QColor(0, 0, 0));
+        case gfx::kNullBrush: return brush(BS_NULL, QColor(0, 0, 0));
+        case gfx::kDcBrush: return brush(BS_SOLID, QColor(255, 255, 255));
+        case gfx::kWhitePen: return pen(PS_SOLID, QColor(255, 255, 255));
+        case gfx::kBlackPen: return pen(PS_SOLID, QColor(0, 0, 0));
+        case gfx::kNullPen: return pen(PS_NULL, QColor(0, 0, 0));
+        case gfx::kDcPen: return pen(PS_SOLID, QColor(0, 0, 0));
+        case gfx::kOemFixedFont:
+        case gfx::kAnsiFixedFont:
+        case gfx::kSystemFixedFont: return font("Courier New", 0x31, 12);
+        case gfx::kAnsiVarFont: return font("MS Sans Serif", 0x22, 12);
+        case gfx::kSystemFont: return default_font();
+        case gfx::kDeviceDefaultFont: return default_font();
+        case gfx::kDefaultGuiFont: return font("MS Shell Dlg", 0x22, -11);
+        case gfx::kDefaultPalette: return Palette{};
+        default: return std::monostate{};
     }
 }
 

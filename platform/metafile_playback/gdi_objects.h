@@ -46,8 +46,8 @@ struct LogBrush {
     std::uint32_t style = BS_SOLID;
     QColor color = Qt::white;
     std::uint32_t hatch = 0;
-    QImage pattern;             // BS_PATTERN / BS_DIBPATTERN
-    bool monochrome = false;    // a 1-bit pattern: drawn in the text and background colours
+    QImage pattern;           // BS_PATTERN / BS_DIBPATTERN
+    bool monochrome = false;  // a 1-bit pattern: drawn in the text and background colours
 };
 
 struct LogPen {

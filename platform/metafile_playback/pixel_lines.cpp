@@ -19,8 +19,8 @@ bool on_dash(const PixelStyle& style, std::int64_t period, std::int64_t position
 
 }  // namespace
 
-void append_line_pixels(QPoint a, QPoint b, const QRect& visible, const PixelStyle& style,
-                        std::int64_t& style_position, LinePixels& out) {
+void append_line_pixels(QPoint a, QPoint b, const QRect& visible, const PixelStyle& style, std::int64_t& style_position,
+                        LinePixels& out) {
     const std::int64_t dx = std::int64_t(b.x()) - a.x(), dy = std::int64_t(b.y()) - a.y();
     const bool x_major = std::abs(dx) >= std::abs(dy);
     const std::int64_t n = x_major ? std::abs(dx) : std::abs(dy);

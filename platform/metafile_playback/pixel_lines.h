@@ -22,7 +22,7 @@ struct LinePixels {
 // Appends the pixels of the line from a to b, b left out, only those in the columns (rows for a
 // steep line) of `visible`. `style_position` counts the pixels of the figure's style already
 // used: a styled figure's dashes run on across its segments. It is advanced past this line.
-void append_line_pixels(QPoint a, QPoint b, const QRect& visible, const PixelStyle& style,
-                        std::int64_t& style_position, LinePixels& out);
+void append_line_pixels(QPoint a, QPoint b, const QRect& visible, const PixelStyle& style, std::int64_t& style_position,
+                        LinePixels& out);
 
 }  // namespace playback

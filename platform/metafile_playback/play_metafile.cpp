@@ -33,10 +33,8 @@ gfx::RgbaImage play_area(const gfx::TMetafile& metafile, int top, int width, int
     const qsizetype stride = qsizetype(shown.width) * 4;
     QImage target(reinterpret_cast<uchar*>(shown.pixels.data()), shown.width, shown.height, stride,
                   QImage::Format_ARGB32_Premultiplied);
-    if (metafile.kind == gfx::MetafileKind::emf)
-        play_emf(metafile, target, whole, top);
-    else
-        play_wmf(metafile, target, whole, top);
+    if (metafile.kind == gfx::MetafileKind::emf) play_emf(metafile, target, whole, top);
+    else play_wmf(metafile, target, whole, top);
 
     for (std::uint32_t& p : shown.pixels) {
         const std::uint32_t a = p >> 24;

@@ -23,13 +23,13 @@ bool hatch_pixel(std::uint32_t hatch, int x, int y) {
     const bool f = x == y;
     const bool b = x + y == kHatchSize - 1;
     switch (hatch) {
-    case HS_HORIZONTAL: return h;
-    case HS_VERTICAL: return v;
-    case HS_FDIAGONAL: return f;
-    case HS_BDIAGONAL: return b;
-    case HS_CROSS: return h || v;
-    case HS_DIAGCROSS: return f || b;
-    default: return h;
+        case HS_HORIZONTAL: return h;
+        case HS_VERTICAL: return v;
+        case HS_FDIAGONAL: return f;
+        case HS_BDIAGONAL: return b;
+        case HS_CROSS: return h || v;
+        case HS_DIAGCROSS: return f || b;
+        default: return h;
     }
 }
 
@@ -52,14 +52,14 @@ std::uint8_t rop3_of_rop2(int rop2) {
 
 std::uint32_t apply_rop3(std::uint8_t code, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
     switch (code) {
-    case kSrcCopy: return s;
-    case kPatCopy: return p;
-    case kDstInvert: return ~d & kWhite;
-    case 0x88: return s & d;            // SRCAND
-    case 0xEE: return s | d;            // SRCPAINT
-    case 0x66: return s ^ d;            // SRCINVERT
-    case 0x5A: return p ^ d;            // PATINVERT
-    default: break;
+        case kSrcCopy: return s;
+        case kPatCopy: return p;
+        case kDstInvert: return ~d & kWhite;
+        case 0x88: return s & d;  // SRCAND
+        case 0xEE: return s | d;  // SRCPAINT
+        case 0x66: return s ^ d;  // SRCINVERT
+        case 0x5A: return p ^ d;  // PATINVERT
+        default: break;
     }
     std::uint32_t r = 0;
     for (int i = 0; i < 8; ++i) {

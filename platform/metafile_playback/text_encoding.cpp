@@ -11,11 +11,11 @@ namespace {
 // The double-byte code page of a character set, or null for a single-byte one.
 const char* double_byte_code_page(std::uint8_t charset) {
     switch (charset) {
-    case SHIFTJIS_CHARSET: return "windows-932";
-    case HANGUL_CHARSET: return "windows-949";
-    case GB2312_CHARSET: return "windows-936";
-    case CHINESEBIG5_CHARSET: return "Big5";
-    default: return nullptr;
+        case SHIFTJIS_CHARSET: return "windows-932";
+        case HANGUL_CHARSET: return "windows-949";
+        case GB2312_CHARSET: return "windows-936";
+        case CHINESEBIG5_CHARSET: return "Big5";
+        default: return nullptr;
     }
 }
 

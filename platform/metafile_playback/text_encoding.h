@@ -23,8 +23,7 @@ enum CharSet : std::uint8_t {
 // ones, Windows-1252 otherwise (also for SYMBOL_CHARSET: font_code_of gives the bytes back to
 // symbol fonts). `byte_counts`, when given, receives how many bytes each character of the result
 // took (one or two).
-QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset,
-                    std::vector<int>* byte_counts = nullptr);
+QString decode_ansi(std::span<const std::uint8_t> bytes, std::uint8_t charset, std::vector<int>* byte_counts = nullptr);
 
 // The 8-bit code of a symbol font that a character of a text record stands for: for text decoded
 // by decode_ansi in a single-byte character set the byte it came from, for wide text the code

@@ -74,15 +74,15 @@ void add_join(QPainterPath& outline, QPointF at, QPointF a, QPointF b, const Wid
 
 void add_cap(QPainterPath& outline, QPointF end, QPointF outward, const WidePen& pen) {
     switch (pen.cap) {
-    case LineCap::round: add_tip(outline, end, pen); break;
-    case LineCap::square: {
-        const QPointF n = side_offset(outward, pen);
-        const QPointF u = outward / length_of(outward);
-        const QPointF ahead = u * (reach(pen, u) - pen.square_cap_trim);
-        add_polygon(outline, {end + n, end + n + ahead, end - n + ahead, end - n});
-        break;
-    }
-    case LineCap::flat: break;
+        case LineCap::round: add_tip(outline, end, pen); break;
+        case LineCap::square: {
+            const QPointF n = side_offset(outward, pen);
+            const QPointF u = outward / length_of(outward);
+            const QPointF ahead = u * (reach(pen, u) - pen.square_cap_trim);
+            add_polygon(outline, {end + n, end + n + ahead, end - n + ahead, end - n});
+            break;
+        }
+        case LineCap::flat: break;
     }
 }
 

@@ -12,7 +12,7 @@ enum class LineCap { round, square, flat };
 enum class LineJoin { round, bevel, miter };
 
 struct WidePen {
-    double width = 1;        // output pixels
+    double width = 1;  // output pixels
     LineCap cap = LineCap::round;
     LineJoin join = LineJoin::round;
     double miter_limit = 10;  // miter length over pen width, past which a miter join is bevelled

@@ -167,7 +167,8 @@ void WmfPlayer::create_region(const RecordReader& r) {
         if (!r.has(at + 6, pairs * 4 + 2)) break;
         for (std::uint64_t k = 0; k < pairs; ++k) {
             const int left = r.i16(at + 6 + 4 * k), right = r.i16(at + 8 + 4 * k);
-            if (right > left && bottom > top) region.rects.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            if (right > left && bottom > top)
+                region.rects.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
         }
         at += 6 + pairs * 4 + 2;
     }
@@ -188,8 +189,10 @@ void WmfPlayer::create_pattern_brush(const RecordReader& r) {
         QImage pattern(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const bool set = (r.u8(kPatternAt + std::uint64_t(y) * std::uint64_t(width_bytes) + std::uint64_t(x / 8)) >>
-                                  (7 - x % 8)) & 1;
+                const bool set =
+                    (r.u8(kPatternAt + std::uint64_t(y) * std::uint64_t(width_bytes) + std::uint64_t(x / 8)) >>
+                     (7 - x % 8)) &
+                    1;
                 pattern.setPixel(x, y, set ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
             }
         b.pattern = pattern;
@@ -208,38 +211,38 @@ void WmfPlayer::dib_blit(const RecordReader& r, std::uint16_t function) {
     std::uint64_t dib_at = 0;
     bool bottom_up_source = false;
     switch (function) {
-    case kMetaDibBitBlt:
-        if (no_bitmap) {
-            // A reserved word comes between the source position and the size.
-            dest = QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5));
-        } else {
-            source = QRectF(s(r, 3), s(r, 2), s(r, 5), s(r, 4));
-            dest = QRectF(s(r, 7), s(r, 6), s(r, 5), s(r, 4));
-            dib_at = kParams + 16;
-        }
-        break;
-    case kMetaDibStretchBlt:
-        if (no_bitmap) {
+        case kMetaDibBitBlt:
+            if (no_bitmap) {
+                // A reserved word comes between the source position and the size.
+                dest = QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5));
+            } else {
+                source = QRectF(s(r, 3), s(r, 2), s(r, 5), s(r, 4));
+                dest = QRectF(s(r, 7), s(r, 6), s(r, 5), s(r, 4));
+                dib_at = kParams + 16;
+            }
+            break;
+        case kMetaDibStretchBlt:
+            if (no_bitmap) {
+                dest = QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7));
+            } else {
+                source = QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2));
+                dest = QRectF(s(r, 9), s(r, 8), s(r, 7), s(r, 6));
+                dib_at = kParams + 20;
+            }
+            break;
+        case kMetaStretchDib:
+            source = QRectF(s(r, 6), s(r, 5), s(r, 4), s(r, 3));
             dest = QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7));
-        } else {
-            source = QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2));
-            dest = QRectF(s(r, 9), s(r, 8), s(r, 7), s(r, 6));
-            dib_at = kParams + 20;
-        }
-        break;
-    case kMetaStretchDib:
-        source = QRectF(s(r, 6), s(r, 5), s(r, 4), s(r, 3));
-        dest = QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7));
-        dib_at = kParams + 22;
-        bottom_up_source = true;
-        break;
-    case kMetaSetDibToDev:
-        source = QRectF(s(r, 4), s(r, 3), s(r, 6), s(r, 5));
-        dest = QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5));
-        dib_at = kParams + 18;
-        bottom_up_source = true;
-        break;
-    default: return;
+            dib_at = kParams + 22;
+            bottom_up_source = true;
+            break;
+        case kMetaSetDibToDev:
+            source = QRectF(s(r, 4), s(r, 3), s(r, 6), s(r, 5));
+            dest = QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5));
+            dib_at = kParams + 18;
+            bottom_up_source = true;
+            break;
+        default: return;
     }
     if (function == kMetaSetDibToDev) {
         constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
@@ -254,167 +257,163 @@ void WmfPlayer::dib_blit(const RecordReader& r, std::uint16_t function) {
     }
     const DibImage dib = packed_dib_image(r.bytes(), dib_at);
     if (dib.image.isNull()) return;
-    if (bottom_up_source && dib.bottom_up)
-        source.moveTop(dib.image.height() - source.y() - source.height());
+    if (bottom_up_source && dib.bottom_up) source.moveTop(dib.image.height() - source.y() - source.height());
     dc_.blit(dest, &dib.image, source, rop);
 }
 
 void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
     DcState& st = dc_.state();
     switch (function) {
-    case kMetaSetBkColor: st.bk_color = colorref(dw(r, 0)); break;
-    case kMetaSetBkMode: st.bk_mode = w(r, 0); break;
-    case kMetaSetMapMode: dc_.set_map_mode(w(r, 0)); break;
-    case kMetaSetRop2: {
-        const int rop2 = w(r, 0);
-        if (rop2 >= 1 && rop2 <= 16) st.rop2 = rop2;
-        break;
-    }
-    case kMetaSetPolyFillMode: st.fill_mode = w(r, 0); break;
-    case kMetaSetStretchBltMode: st.stretch_mode = w(r, 0); break;
-    case kMetaSetTextCharExtra: st.text_char_extra = s(r, 0); break;
-    case kMetaSetTextColor: st.text_color = colorref(dw(r, 0)); break;
-    case kMetaSetTextAlign: st.text_align = w(r, 0); break;
-    case kMetaSetWindowOrg: dc_.set_window_org(yx(r, 0)); break;
-    case kMetaSetWindowExt: dc_.set_window_ext(yx(r, 0)); break;
-    case kMetaSetViewportOrg: dc_.set_viewport_org(yx(r, 0)); break;
-    case kMetaSetViewportExt: dc_.set_viewport_ext(yx(r, 0)); break;
-    case kMetaOffsetWindowOrg: dc_.set_window_org(st.window_org + yx(r, 0)); break;
-    case kMetaOffsetViewportOrg: dc_.set_viewport_org(st.viewport_org + yx(r, 0)); break;
-    case kMetaScaleWindowExt:
-    case kMetaScaleViewportExt: {
-        const double yd = s(r, 0), yn = s(r, 1), xd = s(r, 2), xn = s(r, 3);
-        if (xd == 0 || yd == 0) break;
-        if (function == kMetaScaleWindowExt)
-            dc_.set_window_ext(QPointF(st.window_ext.x() * xn / xd, st.window_ext.y() * yn / yd));
-        else
-            dc_.set_viewport_ext(QPointF(st.viewport_ext.x() * xn / xd, st.viewport_ext.y() * yn / yd));
-        break;
-    }
-    case kMetaLineTo: dc_.line_to(yx(r, 0)); break;
-    case kMetaMoveTo: dc_.move_to(yx(r, 0)); break;
-    case kMetaExcludeClipRect: dc_.exclude_clip_rect(box(r, 0)); break;
-    case kMetaIntersectClipRect: dc_.intersect_clip_rect(box(r, 0)); break;
-    case kMetaOffsetClipRgn: dc_.offset_clip(yx(r, 0)); break;
-    case kMetaArc: dc_.arc(Device::ArcKind::arc, box(r, 4), yx(r, 2), yx(r, 0)); break;
-    case kMetaPie: dc_.arc(Device::ArcKind::pie, box(r, 4), yx(r, 2), yx(r, 0)); break;
-    case kMetaChord: dc_.arc(Device::ArcKind::chord, box(r, 4), yx(r, 2), yx(r, 0)); break;
-    case kMetaEllipse: dc_.ellipse(box(r, 0)); break;
-    case kMetaRectangle: dc_.rectangle(box(r, 0)); break;
-    case kMetaRoundRect: dc_.round_rect(box(r, 2), QSizeF(s(r, 1), s(r, 0))); break;
-    case kMetaPatBlt: dc_.blit(QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2)), nullptr, QRectF(), dw(r, 0)); break;
-    case kMetaSaveDc: dc_.save(); break;
-    case kMetaRestoreDc: dc_.restore(s(r, 0)); break;
-    case kMetaSetPixel: dc_.set_pixel(yx(r, 2), colorref(dw(r, 0))); break;
-    case kMetaTextOut: text_out(r); break;
-    case kMetaExtTextOut: ext_text_out(r); break;
-    case kMetaPolygon: dc_.polygon(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
-    case kMetaPolyline: dc_.polyline(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
-    case kMetaPolyPolygon: {
-        const std::uint64_t polys = w(r, 0);
-        if (!r.has(kParams + 2, polys * 2)) break;
-        std::vector<QPolygonF> parts;
-        std::uint64_t word = 1 + polys;
-        for (std::uint64_t i = 0; i < polys; ++i) {
-            const std::uint64_t n = w(r, 1 + i);
-            QPolygonF part = points(r, n, word);
-            if (std::uint64_t(part.size()) < n) break;
-            parts.push_back(std::move(part));
-            word += 2 * n;
+        case kMetaSetBkColor: st.bk_color = colorref(dw(r, 0)); break;
+        case kMetaSetBkMode: st.bk_mode = w(r, 0); break;
+        case kMetaSetMapMode: dc_.set_map_mode(w(r, 0)); break;
+        case kMetaSetRop2: {
+            const int rop2 = w(r, 0);
+            if (rop2 >= 1 && rop2 <= 16) st.rop2 = rop2;
+            break;
         }
-        dc_.poly_polygon(parts);
-        break;
-    }
-    case kMetaSelectObject: {
-        const GdiObject* o = object(w(r, 0));
-        if (!o) break;
-        if (auto* p = std::get_if<LogPen>(o)) st.pen = *p;
-        else if (auto* b = std::get_if<LogBrush>(o)) st.brush = *b;
-        else if (auto* f = std::get_if<LogFont>(o)) st.font = *f;
-        else if (auto* g = std::get_if<LogRegion>(o)) dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
-        break;
-    }
-    case kMetaSelectClipRegion: {
-        const LogRegion* g = region(w(r, 0));
-        if (g)
-            dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
-        else
-            dc_.select_clip_region(std::nullopt, RGN_COPY);
-        break;
-    }
-    case kMetaDeleteObject: {
-        const std::uint16_t index = w(r, 0);
-        if (index < objects_.size() && objects_[index]) {
-            held_bytes_ -= held_bytes(*objects_[index]);
-            objects_[index].reset();
-            ++free_slots_;
+        case kMetaSetPolyFillMode: st.fill_mode = w(r, 0); break;
+        case kMetaSetStretchBltMode: st.stretch_mode = w(r, 0); break;
+        case kMetaSetTextCharExtra: st.text_char_extra = s(r, 0); break;
+        case kMetaSetTextColor: st.text_color = colorref(dw(r, 0)); break;
+        case kMetaSetTextAlign: st.text_align = w(r, 0); break;
+        case kMetaSetWindowOrg: dc_.set_window_org(yx(r, 0)); break;
+        case kMetaSetWindowExt: dc_.set_window_ext(yx(r, 0)); break;
+        case kMetaSetViewportOrg: dc_.set_viewport_org(yx(r, 0)); break;
+        case kMetaSetViewportExt: dc_.set_viewport_ext(yx(r, 0)); break;
+        case kMetaOffsetWindowOrg: dc_.set_window_org(st.window_org + yx(r, 0)); break;
+        case kMetaOffsetViewportOrg: dc_.set_viewport_org(st.viewport_org + yx(r, 0)); break;
+        case kMetaScaleWindowExt:
+        case kMetaScaleViewportExt: {
+            const double yd = s(r, 0), yn = s(r, 1), xd = s(r, 2), xn = s(r, 3);
+            if (xd == 0 || yd == 0) break;
+            if (function == kMetaScaleWindowExt)
+                dc_.set_window_ext(QPointF(st.window_ext.x() * xn / xd, st.window_ext.y() * yn / yd));
+            else dc_.set_viewport_ext(QPointF(st.viewport_ext.x() * xn / xd, st.viewport_ext.y() * yn / yd));
+            break;
         }
-        break;
-    }
-    case kMetaCreatePenIndirect: {
-        LogPen p;
-        p.style = w(r, 0);
-        p.width = s(r, 1);
-        p.color = colorref(dw(r, 3));
-        create(p);
-        break;
-    }
-    case kMetaCreateBrushIndirect: {
-        LogBrush b;
-        b.style = w(r, 0);
-        b.color = colorref(dw(r, 1));
-        b.hatch = w(r, 3);
-        if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
-        create(b);
-        break;
-    }
-    case kMetaCreateFontIndirect: create_font(r); break;
-    case kMetaCreateRegion: create_region(r); break;
-    case kMetaCreatePalette: create(Palette{}); break;
-    case kMetaCreatePatternBrush: create_pattern_brush(r); break;
-    case kMetaDibCreatePatternBrush: {
-        LogBrush b;
-        b.style = BS_DIBPATTERNPT;
-        b.pattern = packed_dib_image(r.bytes(), kParams + 4).image;
-        b.color = Qt::black;
-        create(b);
-        break;
-    }
-    case kMetaFillRegion: {
-        const LogRegion* g = region(w(r, 0));
-        const LogBrush* b = brush(w(r, 1));
-        if (g && b) dc_.fill_region(dc_.region_from_logical(g->rects), *b);
-        break;
-    }
-    case kMetaFrameRegion: {
-        const LogRegion* g = region(w(r, 0));
-        const LogBrush* b = brush(w(r, 1));
-        if (g && b) dc_.frame_region(dc_.region_from_logical(g->rects), *b, QPointF(s(r, 3), s(r, 2)));
-        break;
-    }
-    case kMetaInvertRegion:
-        if (const LogRegion* g = region(w(r, 0))) dc_.invert_region(dc_.region_from_logical(g->rects));
-        break;
-    case kMetaPaintRegion:
-        if (const LogRegion* g = region(w(r, 0))) dc_.fill_region(dc_.region_from_logical(g->rects), st.brush);
-        break;
-    case kMetaDibBitBlt:
-    case kMetaDibStretchBlt:
-    case kMetaStretchDib:
-    case kMetaSetDibToDev: dib_blit(r, function); break;
-    case kMetaBitBlt:
-    case kMetaStretchBlt: {
-        // Only the forms without a bitmap: the device-dependent bitmap forms are not drawn.
-        const std::uint64_t size_words = r.size() / 2;
-        if (size_words != std::uint64_t((function >> 8) + 3)) break;
-        // A reserved word comes between the source position and the size.
-        if (function == kMetaBitBlt)
-            dc_.blit(QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5)), nullptr, QRectF(), dw(r, 0));
-        else
-            dc_.blit(QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7)), nullptr, QRectF(), dw(r, 0));
-        break;
-    }
-    default: break;
+        case kMetaLineTo: dc_.line_to(yx(r, 0)); break;
+        case kMetaMoveTo: dc_.move_to(yx(r, 0)); break;
+        case kMetaExcludeClipRect: dc_.exclude_clip_rect(box(r, 0)); break;
+        case kMetaIntersectClipRect: dc_.intersect_clip_rect(box(r, 0)); break;
+        case kMetaOffsetClipRgn: dc_.offset_clip(yx(r, 0)); break;
+        case kMetaArc: dc_.arc(Device::ArcKind::arc, box(r, 4), yx(r, 2), yx(r, 0)); break;
+        case kMetaPie: dc_.arc(Device::ArcKind::pie, box(r, 4), yx(r, 2), yx(r, 0)); break;
+        case kMetaChord: dc_.arc(Device::ArcKind::chord, box(r, 4), yx(r, 2), yx(r, 0)); break;
+        case kMetaEllipse: dc_.ellipse(box(r, 0)); break;
+        case kMetaRectangle: dc_.rectangle(box(r, 0)); break;
+        case kMetaRoundRect: dc_.round_rect(box(r, 2), QSizeF(s(r, 1), s(r, 0))); break;
+        case kMetaPatBlt: dc_.blit(QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2)), nullptr, QRectF(), dw(r, 0)); break;
+        case kMetaSaveDc: dc_.save(); break;
+        case kMetaRestoreDc: dc_.restore(s(r, 0)); break;
+        case kMetaSetPixel: dc_.set_pixel(yx(r, 2), colorref(dw(r, 0))); break;
+        case kMetaTextOut: text_out(r); break;
+        case kMetaExtTextOut: ext_text_out(r); break;
+        case kMetaPolygon: dc_.polygon(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
+        case kMetaPolyline: dc_.polyline(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
+        case kMetaPolyPolygon: {
+            const std::uint64_t polys = w(r, 0);
+            if (!r.has(kParams + 2, polys * 2)) break;
+            std::vector<QPolygonF> parts;
+            std::uint64_t word = 1 + polys;
+            for (std::uint64_t i = 0; i < polys; ++i) {
+                const std::uint64_t n = w(r, 1 + i);
+                QPolygonF part = points(r, n, word);
+                if (std::uint64_t(part.size()) < n) break;
+                parts.push_back(std::move(part));
+                word += 2 * n;
+            }
+            dc_.poly_polygon(parts);
+            break;
+        }
+        case kMetaSelectObject: {
+            const GdiObject* o = object(w(r, 0));
+            if (!o) break;
+            if (auto* p = std::get_if<LogPen>(o)) st.pen = *p;
+            else if (auto* b = std::get_if<LogBrush>(o)) st.brush = *b;
+            else if (auto* f = std::get_if<LogFont>(o)) st.font = *f;
+            else if (auto* g = std::get_if<LogRegion>(o))
+                dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
+            break;
+        }
+        case kMetaSelectClipRegion: {
+            const LogRegion* g = region(w(r, 0));
+            if (g) dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
+            else dc_.select_clip_region(std::nullopt, RGN_COPY);
+            break;
+        }
+        case kMetaDeleteObject: {
+            const std::uint16_t index = w(r, 0);
+            if (index < objects_.size() && objects_[index]) {
+                held_bytes_ -= held_bytes(*objects_[index]);
+                objects_[index].reset();
+                ++free_slots_;
+            }
+            break;
+        }
+        case kMetaCreatePenIndirect: {
+            LogPen p;
+            p.style = w(r, 0);
+            p.width = s(r, 1);
+            p.color = colorref(dw(r, 3));
+            create(p);
+            break;
+        }
+        case kMetaCreateBrushIndirect: {
+            LogBrush b;
+            b.style = w(r, 0);
+            b.color = colorref(dw(r, 1));
+            b.hatch = w(r, 3);
+            if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
+            create(b);
+            break;
+        }
+        case kMetaCreateFontIndirect: create_font(r); break;
+        case kMetaCreateRegion: create_region(r); break;
+        case kMetaCreatePalette: create(Palette{}); break;
+        case kMetaCreatePatternBrush: create_pattern_brush(r); break;
+        case kMetaDibCreatePatternBrush: {
+            LogBrush b;
+            b.style = BS_DIBPATTERNPT;
+            b.pattern = packed_dib_image(r.bytes(), kParams + 4).image;
+            b.color = Qt::black;
+            create(b);
+            break;
+        }
+        case kMetaFillRegion: {
+            const LogRegion* g = region(w(r, 0));
+            const LogBrush* b = brush(w(r, 1));
+            if (g && b) dc_.fill_region(dc_.region_from_logical(g->rects), *b);
+            break;
+        }
+        case kMetaFrameRegion: {
+            const LogRegion* g = region(w(r, 0));
+            const LogBrush* b = brush(w(r, 1));
+            if (g && b) dc_.frame_region(dc_.region_from_logical(g->rects), *b, QPointF(s(r, 3), s(r, 2)));
+            break;
+        }
+        case kMetaInvertRegion:
+            if (const LogRegion* g = region(w(r, 0))) dc_.invert_region(dc_.region_from_logical(g->rects));
+            break;
+        case kMetaPaintRegion:
+            if (const LogRegion* g = region(w(r, 0))) dc_.fill_region(dc_.region_from_logical(g->rects), st.brush);
+            break;
+        case kMetaDibBitBlt:
+        case kMetaDibStretchBlt:
+        case kMetaStretchDib:
+        case kMetaSetDibToDev: dib_blit(r, function); break;
+        case kMetaBitBlt:
+        case kMetaStretchBlt: {
+            // Only the forms without a bitmap: the device-dependent bitmap forms are not drawn.
+            const std::uint64_t size_words = r.size() / 2;
+            if (size_words != std::uint64_t((function >> 8) + 3)) break;
+            // A reserved word comes between the source position and the size.
+            if (function == kMetaBitBlt)
+                dc_.blit(QRectF(s(r, 8), s(r, 7), s(r, 6), s(r, 5)), nullptr, QRectF(), dw(r, 0));
+            else dc_.blit(QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7)), nullptr, QRectF(), dw(r, 0));
+            break;
+        }
+        default: break;
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <csignal>
 
-
 #include <QApplication>
 #include <QEvent>
 #include <QLibraryInfo>

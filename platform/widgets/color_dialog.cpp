@@ -7,29 +7,21 @@
 
 namespace {
 
-QVector<QColor> custom_colors()
-{
+QVector<QColor> custom_colors() {
     QVector<QColor> colors;
-    for (int i = 0; i < QColorDialog::customCount(); ++i)
-        colors.push_back(QColorDialog::customColor(i));
+    for (int i = 0; i < QColorDialog::customCount(); ++i) colors.push_back(QColorDialog::customColor(i));
     return colors;
 }
 
-void set_custom_colors(const QVector<QColor>& colors)
-{
-    for (int i = 0; i < colors.size(); ++i)
-        QColorDialog::setCustomColor(i, colors[i]);
+void set_custom_colors(const QVector<QColor>& colors) {
+    for (int i = 0; i < colors.size(); ++i) QColorDialog::setCustomColor(i, colors[i]);
 }
 
 }  // namespace
 
-TColorDialog::TColorDialog(QWidget* owner) : owner_(owner)
-{
-    keep_dialog_settings_off_disk();
-}
+TColorDialog::TColorDialog(QWidget* owner) : owner_(owner) { keep_dialog_settings_off_disk(); }
 
-bool TColorDialog::Execute()
-{
+bool TColorDialog::Execute() {
     // Custom colours live in Qt's store for the run; a cancelled dialog gives back its changes.
     const QVector<QColor> customs_before = custom_colors();
 
@@ -40,8 +32,7 @@ bool TColorDialog::Execute()
 
     if (confirmed) {
         const QColor chosen = dialog.selectedColor().toRgb();
-        Color = gfx::TColor{std::uint8_t(chosen.red()), std::uint8_t(chosen.green()),
-                            std::uint8_t(chosen.blue())};
+        Color = gfx::TColor{std::uint8_t(chosen.red()), std::uint8_t(chosen.green()), std::uint8_t(chosen.blue())};
     } else {
         set_custom_colors(customs_before);
     }

@@ -2,8 +2,7 @@
 
 #include <QSettings>
 
-void keep_dialog_settings_off_disk()
-{
+void keep_dialog_settings_off_disk() {
     // A path below a character device: no folder can ever be made there, so every read finds
     // nothing and every write fails quietly.
     static const bool done = [] {

@@ -13,7 +13,8 @@ ErrorBox::ErrorBox(const QString& title, const QString& text, QWidget* parent)
 QString ErrorBox::clipboard_text() const {
     const QString rule = QStringLiteral("---------------------------\n");
     QString buttons_line;
-    for (const QAbstractButton* b : buttons()) buttons_line += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
+    for (const QAbstractButton* b : buttons())
+        buttons_line += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
     return rule + windowTitle() + u'\n' + rule + text() + u'\n' + rule + buttons_line + u'\n' + rule;
 }
 

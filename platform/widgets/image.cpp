@@ -15,9 +15,7 @@
 namespace {
 
 // Pointer positions travel as signed 16-bit values and wrap around beyond them.
-int as_pointer_coordinate(qreal value) {
-    return std::int16_t(std::uint16_t(std::int64_t(std::floor(value)) & 0xFFFF));
-}
+int as_pointer_coordinate(qreal value) { return std::int16_t(std::uint16_t(std::int64_t(std::floor(value)) & 0xFFFF)); }
 
 std::optional<TMouseButton> button_of(Qt::MouseButton button) {
     switch (button) {
@@ -50,9 +48,7 @@ const void* identity_of(const gfx::TPicture& picture) {
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {
-    QCoreApplication::instance()->installEventFilter(this);
-}
+TImage::TImage(QWidget* parent) : QWidget(parent) { QCoreApplication::instance()->installEventFilter(this); }
 
 void TImage::SetPicture(gfx::TPicture picture) {
     picture_ = std::move(picture);
@@ -131,9 +127,7 @@ void TImage::mouseDoubleClickEvent(QMouseEvent* event) { press(event, true); }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event) { release(*event, position_of(*event)); }
 
-void TImage::release_from_parent(const QMouseEvent& event) {
-    release(event, position_of(event));
-}
+void TImage::release_from_parent(const QMouseEvent& event) { release(event, position_of(event)); }
 
 // Qt Widgets rounds pointer positions to whole logical pixels. Where a logical pixel is more than one
 // screen pixel that rounding can name the next picture pixel, so the position is taken from the

@@ -19,8 +19,7 @@ namespace {
 const std::map<std::string, std::string>& known_differences() {
     static const std::map<std::string, std::string> known = [] {
         std::map<std::string, std::string> m;
-        for (auto& [path, reason] : read_known_list(conformance_dir() / "bmp_known_differences.tsv"))
-            m[path] = reason;
+        for (auto& [path, reason] : read_known_list(conformance_dir() / "bmp_known_differences.tsv")) m[path] = reason;
         return m;
     }();
     return known;
@@ -92,8 +91,8 @@ void check_round_trip(const Entry&, const gfx::TPicture& before, const gfx::TPic
     if (differ) findings.add("round trip changed " + std::to_string(differ) + " pixels");
 }
 
-const bool registered = register_reference_check("bmp", check_reference) &&
-                        register_round_trip_check("bmp", check_round_trip);
+const bool registered =
+    register_reference_check("bmp", check_reference) && register_round_trip_check("bmp", check_round_trip);
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 // Exit status 0 when every file passes. A file that takes too long or crashes the program is named
 // on stderr before the program ends.
 
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -72,8 +71,7 @@ void watch() {
 
 const std::set<std::string>& program_messages() {
     static const std::set<std::string> messages = {
-        gfx::kStreamReadError, gfx::kBitmapNotValid, gfx::kIconNotValid, gfx::kMetafileNotValid,
-        gfx::kOutOfMemory,
+        gfx::kStreamReadError, gfx::kBitmapNotValid, gfx::kIconNotValid, gfx::kMetafileNotValid, gfx::kOutOfMemory,
     };
     return messages;
 }
@@ -159,14 +157,14 @@ void check_round_trip(const Entry& entry, const gfx::TPicture& picture, const st
         custom->second(entry, picture, *again, original, saved, findings);
         return;
     }
-    if (gfx::shown_width(picture) != gfx::shown_width(*again) || gfx::shown_height(picture) != gfx::shown_height(*again)) {
+    if (gfx::shown_width(picture) != gfx::shown_width(*again) ||
+        gfx::shown_height(picture) != gfx::shown_height(*again)) {
         findings.add("round trip changed the size");
         return;
     }
     if (std::int64_t(gfx::shown_width(picture)) * gfx::shown_height(picture) > kLargestComparedArea) return;
     const gfx::RgbaImage a = shown(picture), b = shown(*again);
-    if (std::size_t d = differing_pixels(a, b))
-        findings.add("round trip changed " + std::to_string(d) + " pixels");
+    if (std::size_t d = differing_pixels(a, b)) findings.add("round trip changed " + std::to_string(d) + " pixels");
 }
 
 Findings check_entry(const Entry& entry, const std::filesystem::path& scratch) {
@@ -239,7 +237,6 @@ std::size_t differing_pixels(const gfx::RgbaImage& a, const gfx::RgbaImage& b) {
 }  // namespace corpus
 
 int main(int argc, char** argv) {
-
     ::signal(SIGSEGV, corpus::on_crash);
     ::signal(SIGBUS, corpus::on_crash);
     ::signal(SIGFPE, corpus::on_crash);
@@ -285,8 +282,8 @@ int main(int argc, char** argv) {
         std::printf("FAIL %s: in the corpus, not in expect.tsv\n", path.c_str());
         ++failed;
     }
-    std::printf("%d files checked of %zu in the corpus (%s), %d failed\n", checked, held,
-                corpus::corpus_dir().c_str(), failed);
+    std::printf("%d files checked of %zu in the corpus (%s), %d failed\n", checked, held, corpus::corpus_dir().c_str(),
+                failed);
     // A run that checks nothing, or less than the corpus holds, proves nothing.
     return failed == 0 && checked > 0 && std::size_t(checked) >= held ? 0 : 1;
 }

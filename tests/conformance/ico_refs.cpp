@@ -20,8 +20,7 @@ namespace {
 const std::map<std::string, std::string>& known_differences() {
     static const std::map<std::string, std::string> known = [] {
         std::map<std::string, std::string> m;
-        for (auto& [path, reason] : read_known_list(conformance_dir() / "ico_known_differences.tsv"))
-            m[path] = reason;
+        for (auto& [path, reason] : read_known_list(conformance_dir() / "ico_known_differences.tsv")) m[path] = reason;
         return m;
     }();
     return known;
@@ -99,8 +98,9 @@ void check_reference(const Entry& entry, const gfx::TPicture& picture, Findings&
             const long differ = differing_from_reference(drawn_on(image, background), ref);
             if (differ != 0)
                 differences.add("image " + std::to_string(index) + " on " + name + ": " +
-                             (differ < 0 ? std::string("size differs") : std::to_string(differ) + " pixels differ"));
-            const auto shown = gfx::show_picture(picture, background, gfx::shown_width(picture), gfx::shown_height(picture));
+                                (differ < 0 ? std::string("size differs") : std::to_string(differ) + " pixels differ"));
+            const auto shown =
+                gfx::show_picture(picture, background, gfx::shown_width(picture), gfx::shown_height(picture));
             if (differing_from_reference(shown, ref) != 0) shown_matches = false;
         }
         shown_is_one_of_them = shown_is_one_of_them || shown_matches;
@@ -119,8 +119,8 @@ void check_round_trip(const Entry&, const gfx::TPicture&, const gfx::TPicture& a
     if (!after.icon()) findings.add("the saved icon did not reopen as an icon");
 }
 
-const bool registered = register_reference_check("ico", check_reference) &&
-                        register_round_trip_check("ico", check_round_trip);
+const bool registered =
+    register_reference_check("ico", check_reference) && register_round_trip_check("ico", check_round_trip);
 
 }  // namespace
 

@@ -18,7 +18,6 @@ namespace {
 
 class CornerCapture : public ShownForm {
 protected:
-
     // Sends a mouse event to the window at a point given in Image1's coordinates.
     void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF in_image) {
         const QPointF in_window = form->Image1->mapTo(form.get(), in_image);
@@ -109,8 +108,8 @@ TEST_F(CornerCapture, PositionsWrapAsSigned16BitValues) {
         double x;
         int shown;
     };
-    for (const Case c : {Case{32767, 32767}, Case{32768, -32768}, Case{40000, -25536}, Case{-40000, 25536},
-                         Case{65536, 0}}) {
+    for (const Case c :
+         {Case{32767, 32767}, Case{32768, -32768}, Case{40000, -25536}, Case{-40000, 25536}, Case{65536, 0}}) {
         press(Qt::LeftButton, {10, 10});
         release(Qt::LeftButton, {c.x, 10});
         EXPECT_EQ(X2, c.shown) << c.x;

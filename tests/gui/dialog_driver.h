@@ -21,10 +21,10 @@
 
 struct SeenDialog {
     enum Kind { color, file, error_box, other } kind = other;
-    QColor preset;          // colour dialog: the colour it opened with
-    QString typed_name;     // file dialog: the name in its name box when it opened
-    QString folder;         // file dialog: the folder it opened in
-    QString text;           // error box: its text
+    QColor preset;       // colour dialog: the colour it opened with
+    QString typed_name;  // file dialog: the name in its name box when it opened
+    QString folder;      // file dialog: the folder it opened in
+    QString text;        // error box: its text
 };
 
 using Answer = std::function<void(QDialog&)>;
@@ -107,10 +107,8 @@ inline std::vector<SeenDialog> run_answering(std::vector<Answer> given, const st
             d.folder = files->directory().absolutePath();
         }
         seen.push_back(d);
-        if (next < given.size())
-            given[next++](*dialog);
-        else
-            dialog->reject();
+        if (next < given.size()) given[next++](*dialog);
+        else dialog->reject();
     });
     poll.start(5);
     act();

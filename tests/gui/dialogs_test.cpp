@@ -193,8 +193,8 @@ TEST(DialogSettings, TheUsersSettingsFileIsNeitherReadNorWritten) {
         run_answering({add_custom(QColor(0x22, 0x44, 0x66), true)}, [&] { colors.Execute(); });
         EXPECT_FALSE(has_custom(kPlantedCustom));
         TOpenDialog open(&owner);
-        const auto seen = run_answering({type_name(QString::fromStdString((folder / "a.bmp").string()))},
-                                        [&] { open.Execute(); });
+        const auto seen =
+            run_answering({type_name(QString::fromStdString((folder / "a.bmp").string()))}, [&] { open.Execute(); });
         EXPECT_NE(seen[0].folder.toStdString(), (g_home / "planted").string());
         TSaveDialog save(&owner);
         run_answering({type_name(QString::fromStdString((folder / "b.bmp").string()))}, [&] { save.Execute(); });

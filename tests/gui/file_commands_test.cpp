@@ -36,9 +36,7 @@ std::string read_all(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void write_all(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void write_all(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 bool same_pixels(const gfx::TPicture& got, const fs::path& file) {
     const gfx::TPicture want = picture_files::load_picture(file.string());
@@ -91,8 +89,8 @@ TEST_F(FileCommands, SavingTheInitialPictureWrites132482BytesOverAnExistingFileW
         ASSERT_EQ(fs::file_size(file), kInitialPictureFileSize);
         const std::string bytes = read_all(file);
         EXPECT_EQ(bytes.substr(0, 2), "BM");
-        EXPECT_EQ(std::uint32_t(std::uint8_t(bytes[10]) | std::uint8_t(bytes[11]) << 8 |
-                                std::uint8_t(bytes[12]) << 16 | std::uint32_t(std::uint8_t(bytes[13])) << 24),
+        EXPECT_EQ(std::uint32_t(std::uint8_t(bytes[10]) | std::uint8_t(bytes[11]) << 8 | std::uint8_t(bytes[12]) << 16 |
+                                std::uint32_t(std::uint8_t(bytes[13])) << 24),
                   kInitialPicturePixelOffset);
     }
 }
@@ -197,7 +195,8 @@ TEST_F(FileCommands, ReloadBackgroundLoadsFonBmpFromTheWorkingDirectoryWithoutAD
     }
 
     // Whatever fon.bmp holds at the moment of the command.
-    for (const auto& [reload, background] : {std::pair{&kClearMenu, kDrawing}, std::pair{&kEraserButton, kOtherDrawing}}) {
+    for (const auto& [reload, background] :
+         {std::pair{&kClearMenu, kDrawing}, std::pair{&kEraserButton, kOtherDrawing}}) {
         SCOPED_TRACE(reload->name);
         fs::copy_file(background, folder / "fon.bmp", fs::copy_options::overwrite_existing);
         EXPECT_TRUE(run(*reload, {}).empty());

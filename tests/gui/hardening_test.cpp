@@ -32,9 +32,7 @@ std::string read_all(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void write_all(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void write_all(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 // While alive, no file of this process may grow past `bytes` (a full disk, as far as a save can
 // tell); a write past it fails instead of ending the process.
@@ -80,12 +78,9 @@ TEST_F(Hardening, FailedOpensOfEveryKindLeaveThePictureAndTheCorners) {
     write_all(folder / "cut.emf", std::string("\1\0\0\0", 4));
     write_all(folder / "cut.bmp", std::string("BM\x36\0\0\0", 6));
     const Case cases[] = {
-        {folder / "cut.ico", gfx::kStreamReadError},
-        {folder / "text.wmf", gfx::kMetafileNotValid},
-        {folder / "cut.emf", gfx::kStreamReadError},
-        {folder / "cut.bmp", gfx::kStreamReadError},
-        {kHostile / "bmp-2g-by-2g.bmp", gfx::kBitmapNotValid},
-        {kHostile / "ico-png-2g.ico", gfx::kIconNotValid},
+        {folder / "cut.ico", gfx::kStreamReadError},           {folder / "text.wmf", gfx::kMetafileNotValid},
+        {folder / "cut.emf", gfx::kStreamReadError},           {folder / "cut.bmp", gfx::kStreamReadError},
+        {kHostile / "bmp-2g-by-2g.bmp", gfx::kBitmapNotValid}, {kHostile / "ico-png-2g.ico", gfx::kIconNotValid},
     };
     draw_a_line_and_mark_corners();
     const auto before = pixels_now();

@@ -38,7 +38,6 @@ gfx::TBitmap checkerboard() {
 
 class HighDensity : public ShownForm {
 protected:
-
     // The drawing area as the screen shows it, in screen pixels.
     QImage shown() const {
         const QPixmap grabbed = form->Image1->grab();
@@ -55,8 +54,8 @@ protected:
                 const QRgb want = qRgb(c.r, c.g, c.b);
                 if (screen.pixel(x, y) != want) {
                     FAIL() << "screen pixel " << x << "," << y << " is " << std::hex << screen.pixel(x, y)
-                           << ", picture pixel " << std::dec << x / kScale << "," << y / kScale << " is "
-                           << std::hex << want;
+                           << ", picture pixel " << std::dec << x / kScale << "," << y / kScale << " is " << std::hex
+                           << want;
                 }
             }
     }
@@ -65,7 +64,6 @@ protected:
         send(QEvent::MouseButtonPress, Qt::LeftButton, from);
         send(QEvent::MouseButtonRelease, Qt::NoButton, to);
     }
-
 
 private:
     // A mouse event in the window, at a point given in Image1's logical coordinates.

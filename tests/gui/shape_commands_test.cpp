@@ -78,7 +78,6 @@ protected:
         return run_answering(std::move(given), [&] { command.run(*form); });
     }
     const gfx::TBitmap& bitmap() { return *form->Image1->Picture().bitmap(); }
-
 };
 
 std::vector<QColor> presets(const std::vector<SeenDialog>& seen) {
@@ -122,19 +121,26 @@ struct ReferenceCase {
 
 TEST_F(ShapeCommands, ShapesBetweenTheMarkedCornersMatchThePlatform) {
     const ReferenceCase cases[] = {
-        {"an ellipse 100 wide and 50 high", {{&kCircleMenu, 10, 10, 110, 60}}, kRed, kBlue,
-         "ellipse-10-10-110-60.bmp"},
-        {"the same ellipse with the corners swapped", {{&kCircleButton, 110, 60, 10, 10}}, kRed, kBlue,
+        {"an ellipse 100 wide and 50 high", {{&kCircleMenu, 10, 10, 110, 60}}, kRed, kBlue, "ellipse-10-10-110-60.bmp"},
+        {"the same ellipse with the corners swapped",
+         {{&kCircleButton, 110, 60, 10, 10}},
+         kRed,
+         kBlue,
          "ellipse-10-10-110-60.bmp"},
         {"a rectangle", {{&kRectangleMenu, 50, 60, 300, 200}}, kRed, kBlue, "rect-normal.bmp"},
-        {"the same rectangle with the corners swapped", {{&kRectangleButton, 300, 200, 50, 60}}, kRed, kBlue,
+        {"the same rectangle with the corners swapped",
+         {{&kRectangleButton, 300, 200, 50, 60}},
+         kRed,
+         kBlue,
          "rect-normal.bmp"},
         {"ellipses of drags released outside the area, clipped",
          {{&kCircleMenu, 100, 100, -60, -60},
           {&kCircleMenu, 300, 300, 420, 420},
           {&kCircleButton, 50, 230, -50, 150},
           {&kCircleButton, 320, 80, 420, -10}},
-         kRed, kGreen, "ellipse-partly-outside.bmp"},
+         kRed,
+         kGreen,
+         "ellipse-partly-outside.bmp"},
     };
     for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,21 +208,22 @@ TEST_F(ShapeCommands, TheFirstDialogGivesTheOutlineTheSecondTheFill) {
 // A 1 x 1 icon file: one 32-bit image.
 std::vector<std::uint8_t> tiny_icon_file() {
     return {
-        0, 0,  1, 0,  1, 0,                // ICONDIR: reserved, type 1 (icon), one image
-        1, 1, 0, 0,  1, 0,  32, 0,         // entry: 1 x 1, no colour count, reserved, 1 plane, 32 bits
-        48, 0, 0, 0,  22, 0, 0, 0,         // entry: 48 bytes of image at offset 22
-        40, 0, 0, 0,  1, 0, 0, 0,  2, 0, 0, 0,  // BITMAPINFOHEADER: size 40, width 1, height 2 (image + mask)
-        1, 0,  32, 0,  0, 0, 0, 0,  0, 0, 0, 0, // 1 plane, 32 bits, BI_RGB, image size 0
-        0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  // resolution, colours used, important
-        0, 0, 255, 255,                    // the pixel: red, opaque (B, G, R, A)
-        0, 0, 0, 0,                        // AND mask row, padded to 4 bytes
+        0,  0, 1,   0,   1,  0,                     // ICONDIR: reserved, type 1 (icon), one image
+        1,  1, 0,   0,   1,  0, 32, 0,              // entry: 1 x 1, no colour count, reserved, 1 plane, 32 bits
+        48, 0, 0,   0,   22, 0, 0,  0,              // entry: 48 bytes of image at offset 22
+        40, 0, 0,   0,   1,  0, 0,  0, 2, 0, 0, 0,  // BITMAPINFOHEADER: size 40, width 1, height 2 (image + mask)
+        1,  0, 32,  0,   0,  0, 0,  0, 0, 0, 0, 0,  // 1 plane, 32 bits, BI_RGB, image size 0
+        0,  0, 0,   0,   0,  0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0,  // resolution, colours used, important
+        0,  0, 255, 255,                                        // the pixel: red, opaque (B, G, R, A)
+        0,  0, 0,   0,                                          // AND mask row, padded to 4 bytes
     };
 }
 
 TEST_F(ShapeCommands, OnAnIconEveryShapeCommandFailsBeforeAnyDialog) {
     const fs::path file = fs::temp_directory_path() / "shape_commands_test_icon.ico";
     const auto bytes = tiny_icon_file();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     form->Image1->SetPicture(picture_files::load_picture(file.string()));
     fs::remove(file);
     ASSERT_TRUE(form->Image1->Picture().is_icon());

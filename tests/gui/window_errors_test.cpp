@@ -75,8 +75,8 @@ TEST_F(HandlerErrors, ErrorFromAToolButtonShowsTheErrorBoxAndTheStepsBeforeItSta
     EXPECT_EQ(box.buttons, 1);
     EXPECT_TRUE(box.ok_button);
     EXPECT_TRUE(box.modal);
-    EXPECT_EQ(box.copied, "---------------------------\n" + Application->Title +
-                              "\n---------------------------\n" + QString::fromUtf8(kOpenError) +
+    EXPECT_EQ(box.copied, "---------------------------\n" + Application->Title + "\n---------------------------\n" +
+                              QString::fromUtf8(kOpenError) +
                               "\n---------------------------\nOK   \n---------------------------\n");
     EXPECT_EQ(form->Edit1->Text(), "done before");
     EXPECT_TRUE(form->isVisible());

@@ -96,9 +96,9 @@ TEST_F(Window, ToolButtonsStandAtTheirLeftEdgesWithTheirImages) {
         int left;
         int image;
     };
-    for (const Button& b : {Button{form->ToolButton5, 0, 4}, Button{form->ToolButton6, 23, 5},
-                            Button{form->ToolButton1, 54, 0}, Button{form->ToolButton2, 77, 1},
-                            Button{form->ToolButton3, 100, 2}, Button{form->ToolButton4, 123, 3}}) {
+    for (const Button& b :
+         {Button{form->ToolButton5, 0, 4}, Button{form->ToolButton6, 23, 5}, Button{form->ToolButton1, 54, 0},
+          Button{form->ToolButton2, 77, 1}, Button{form->ToolButton3, 100, 2}, Button{form->ToolButton4, 123, 3}}) {
         SCOPED_TRACE(b.left);
         EXPECT_EQ(b.button->geometry(), QRect(b.left, 2, 23, 22));
         EXPECT_EQ(b.button->ImageIndex, b.image);
@@ -144,7 +144,7 @@ TEST_F(Window, ImageListHoldsSixTransparentImagesOfWhatTheButtonsDo) {
     }
     const auto black = [](QRgb c) { return qAlpha(c) == 255 && qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; };
     EXPECT_TRUE(black(images[0].pixel(2, 2)) && black(images[0].pixel(8, 8)) && black(images[0].pixel(13, 13)));
-    EXPECT_EQ(qAlpha(images[0].pixel(13, 2)), 0);  // a diagonal, not a block
+    EXPECT_EQ(qAlpha(images[0].pixel(13, 2)), 0);                                 // a diagonal, not a block
     EXPECT_TRUE(black(images[1].pixel(3, 3)) && black(images[1].pixel(12, 12)));  // filled square
     EXPECT_TRUE(black(images[2].pixel(8, 8)) && !black(images[2].pixel(2, 2)));   // filled disc
     const auto count = [](const QImage& image, auto is) {
@@ -170,8 +170,8 @@ TEST_F(Window, MenusCarryTheirCaptionsWithoutMnemonicsOrShortcuts) {
     EXPECT_EQ(texts_of(form->N1->SubMenu()->actions()), (QStringList{"Открыть", "Сохранить", "___________", "Выход"}));
     EXPECT_EQ(texts_of(form->N2->SubMenu()->actions()),
               (QStringList{"Линия", "Закрашенный прямоугольник", "Закрашенная окружность", "Очистить"}));
-    for (TMenuItem* item : {form->N1, form->N2, form->N3, form->N4, form->N5, form->N6, form->N7, form->N8,
-                            form->N9, form->N10}) {
+    for (TMenuItem* item :
+         {form->N1, form->N2, form->N3, form->N4, form->N5, form->N6, form->N7, form->N8, form->N9, form->N10}) {
         EXPECT_TRUE(item->Action()->shortcut().isEmpty()) << item->Caption().toStdString();
         EXPECT_FALSE(item->Action()->text().contains('&')) << item->Caption().toStdString();
     }
@@ -198,8 +198,9 @@ TEST_F(Window, TheUnderscoreItemDoesNothing) {
 enum class Ran { nothing, line, filled_rectangle, filled_circle, open, save, reload_background, exit, other };
 
 std::ostream& operator<<(std::ostream& out, Ran ran) {
-    static const char* const names[] = {"nothing", "line", "filled rectangle", "filled circle",
-                                        "open", "save", "reload background", "exit", "something else"};
+    static const char* const names[] = {"nothing",           "line", "filled rectangle",
+                                        "filled circle",     "open", "save",
+                                        "reload background", "exit", "something else"};
     return out << names[int(ran)];
 }
 
@@ -234,8 +235,7 @@ protected:
             if (auto* files = qobject_cast<QFileDialog*>(&dialog))
                 answers::type_name(QString::fromStdString(
                     (files->acceptMode() == QFileDialog::AcceptOpen ? kOpened : saved).string()))(dialog);
-            else
-                answers::ok(QColor(255, 0, 0))(dialog);
+            else answers::ok(QColor(255, 0, 0))(dialog);
         };
         const auto seen = run_answering({answer, answer}, [&] { click(*form); });
         QCoreApplication::processEvents();
@@ -264,20 +264,18 @@ TEST_F(CommandBindings, EveryMenuItemAndToolButtonRunsItsOwnCommand) {
     };
     const auto menu = [](TMenuItem* TForm1::*item) { return [item](TForm1& f) { (f.*item)->Action()->trigger(); }; };
     const auto button = [](TToolButton* TForm1::*b) { return [b](TForm1& f) { (f.*b)->click(); }; };
-    for (const Binding& b : {Binding{"N3", menu(&TForm1::N3), Ran::open},
-                             Binding{"N4", menu(&TForm1::N4), Ran::save},
-                             Binding{"N5", menu(&TForm1::N5), Ran::line},
-                             Binding{"N6", menu(&TForm1::N6), Ran::filled_rectangle},
-                             Binding{"N7", menu(&TForm1::N7), Ran::filled_circle},
-                             Binding{"N8", menu(&TForm1::N8), Ran::reload_background},
-                             Binding{"N9", menu(&TForm1::N9), Ran::nothing},
-                             Binding{"N10", menu(&TForm1::N10), Ran::exit},
-                             Binding{"ToolButton1", button(&TForm1::ToolButton1), Ran::line},
-                             Binding{"ToolButton2", button(&TForm1::ToolButton2), Ran::filled_rectangle},
-                             Binding{"ToolButton3", button(&TForm1::ToolButton3), Ran::filled_circle},
-                             Binding{"ToolButton4", button(&TForm1::ToolButton4), Ran::reload_background},
-                             Binding{"ToolButton5", button(&TForm1::ToolButton5), Ran::open},
-                             Binding{"ToolButton6", button(&TForm1::ToolButton6), Ran::save}})
+    for (const Binding& b :
+         {Binding{"N3", menu(&TForm1::N3), Ran::open}, Binding{"N4", menu(&TForm1::N4), Ran::save},
+          Binding{"N5", menu(&TForm1::N5), Ran::line}, Binding{"N6", menu(&TForm1::N6), Ran::filled_rectangle},
+          Binding{"N7", menu(&TForm1::N7), Ran::filled_circle},
+          Binding{"N8", menu(&TForm1::N8), Ran::reload_background}, Binding{"N9", menu(&TForm1::N9), Ran::nothing},
+          Binding{"N10", menu(&TForm1::N10), Ran::exit},
+          Binding{"ToolButton1", button(&TForm1::ToolButton1), Ran::line},
+          Binding{"ToolButton2", button(&TForm1::ToolButton2), Ran::filled_rectangle},
+          Binding{"ToolButton3", button(&TForm1::ToolButton3), Ran::filled_circle},
+          Binding{"ToolButton4", button(&TForm1::ToolButton4), Ran::reload_background},
+          Binding{"ToolButton5", button(&TForm1::ToolButton5), Ran::open},
+          Binding{"ToolButton6", button(&TForm1::ToolButton6), Ran::save}})
         EXPECT_EQ(effect_of(b.click), b.command) << b.control;
     fs::current_path(cwd);
 }

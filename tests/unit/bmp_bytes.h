@@ -38,7 +38,7 @@ struct Windows {
     std::int32_t height = 1;
     std::uint16_t bpp = 8;
     std::uint32_t compression = 0;
-    std::uint32_t size_image = 0;  // 0: the pixel bytes given
+    std::uint32_t size_image = 0;        // 0: the pixel bytes given
     std::vector<std::uint32_t> palette;  // 0xRRGGBB entries; clrUsed is their count
     std::vector<std::uint32_t> masks;    // written after the header (BI_BITFIELDS)
     std::vector<std::uint8_t> pixels;    // rows or run-length data exactly as stored
@@ -48,21 +48,21 @@ struct Windows {
 inline std::vector<std::uint8_t> windows_bmp(const Windows& w) {
     const std::uint32_t off = 14 + 40 + 4 * std::uint32_t(w.masks.size() + w.palette.size());
     Bytes b;
-    b.raw({'B', 'M'})                                // bfType
-        .u32(off + std::uint32_t(w.pixels.size()))  // bfSize
-        .u32(0)                                      // bfReserved1, bfReserved2
-        .u32(off)                                    // bfOffBits
-        .u32(40)                                     // biSize
-        .u32(std::uint32_t(w.width))                 // biWidth
-        .u32(std::uint32_t(w.height))                // biHeight (negative: top-down)
-        .u16(1)                                      // biPlanes
-        .u16(w.bpp)                                  // biBitCount
-        .u32(w.compression)                          // biCompression
+    b.raw({'B', 'M'})                                                       // bfType
+        .u32(off + std::uint32_t(w.pixels.size()))                          // bfSize
+        .u32(0)                                                             // bfReserved1, bfReserved2
+        .u32(off)                                                           // bfOffBits
+        .u32(40)                                                            // biSize
+        .u32(std::uint32_t(w.width))                                        // biWidth
+        .u32(std::uint32_t(w.height))                                       // biHeight (negative: top-down)
+        .u16(1)                                                             // biPlanes
+        .u16(w.bpp)                                                         // biBitCount
+        .u32(w.compression)                                                 // biCompression
         .u32(w.size_image ? w.size_image : std::uint32_t(w.pixels.size()))  // biSizeImage
-        .u32(2835)                                   // biXPelsPerMeter
-        .u32(2835)                                   // biYPelsPerMeter
-        .u32(std::uint32_t(w.palette.size()))        // biClrUsed
-        .u32(0);                                     // biClrImportant
+        .u32(2835)                                                          // biXPelsPerMeter
+        .u32(2835)                                                          // biYPelsPerMeter
+        .u32(std::uint32_t(w.palette.size()))                               // biClrUsed
+        .u32(0);                                                            // biClrImportant
     for (std::uint32_t m : w.masks) b.u32(m);
     for (std::uint32_t c : w.palette) b.u8(c).u8(c >> 8).u8(c >> 16).u8(0);  // blue, green, red, 0
     b.append(w.pixels);

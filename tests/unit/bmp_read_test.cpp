@@ -57,7 +57,7 @@ TEST(BmpRead, NegativeHeightIsTopDown) {
     w.height = -2;
     w.bpp = 4;
     w.palette = std::vector<std::uint32_t>(16, 0);
-    w.pixels = {0x12, 0x30, 0, 0,   // first stored row is the top one
+    w.pixels = {0x12, 0x30, 0, 0,  // first stored row is the top one
                 0x45, 0x60, 0, 0};
     const gfx::TBitmap b = read(windows_bmp(w));
     EXPECT_EQ(b.row_order(), gfx::RowOrder::top_down);
@@ -71,15 +71,15 @@ TEST(BmpRead, OddWidthRle4RowsFillNibblesInOrder) {
     w.bpp = 4;
     w.compression = 2;  // BI_RLE4
     w.palette = std::vector<std::uint32_t>(16, 0);
-    w.pixels = {0x05, 0xAB,               // bottom row: run of 5 alternating A, B
-                0x00, 0x00,               // end of line
-                0x01, 0xD0,               // middle row: 1 pixel D ...
-                0x04, 0xAB,               // ... then a run of 4 from the odd x = 1
-                0x00, 0x00,               // end of line
-                0x01, 0x7F,               // top row: 1 pixel 7
-                0x00, 0x03, 0x12, 0x30,   // absolute run of 3 from x = 1: 1, 2, 3 (2 bytes, already even)
-                0x01, 0xC0,               // 1 pixel C at x = 4
-                0x00, 0x01};              // end of bitmap
+    w.pixels = {0x05, 0xAB,              // bottom row: run of 5 alternating A, B
+                0x00, 0x00,              // end of line
+                0x01, 0xD0,              // middle row: 1 pixel D ...
+                0x04, 0xAB,              // ... then a run of 4 from the odd x = 1
+                0x00, 0x00,              // end of line
+                0x01, 0x7F,              // top row: 1 pixel 7
+                0x00, 0x03, 0x12, 0x30,  // absolute run of 3 from x = 1: 1, 2, 3 (2 bytes, already even)
+                0x01, 0xC0,              // 1 pixel C at x = 4
+                0x00, 0x01};             // end of bitmap
     const gfx::TBitmap b = read(windows_bmp(w));
     EXPECT_EQ(values(b), (Rows{{7, 1, 2, 3, 0xC}, {0xD, 0xA, 0xB, 0xA, 0xB}, {0xA, 0xB, 0xA, 0xB, 0xA}}));
 }
@@ -91,10 +91,10 @@ TEST(BmpRead, Rle4AbsoluteRunsFromEvenAndOddPixels) {
     w.bpp = 4;
     w.compression = 2;  // BI_RLE4
     w.palette = std::vector<std::uint32_t>(16, 0);
-    w.pixels = {0x00, 0x05, 0x12, 0x34, 0x50, 0x00,   // bottom row: absolute 1..5 (3 bytes + 1 padding)
-                0x00, 0x00,                           // end of line
-                0x01, 0xF0,                           // top row: F at x = 0
-                0x00, 0x05, 0x67, 0x89, 0xA0, 0x00,   // absolute 6..A from the odd x = 1
+    w.pixels = {0x00, 0x05, 0x12, 0x34, 0x50, 0x00,  // bottom row: absolute 1..5 (3 bytes + 1 padding)
+                0x00, 0x00,                          // end of line
+                0x01, 0xF0,                          // top row: F at x = 0
+                0x00, 0x05, 0x67, 0x89, 0xA0, 0x00,  // absolute 6..A from the odd x = 1
                 0x00, 0x01};
     const gfx::TBitmap b = read(windows_bmp(w));
     EXPECT_EQ(values(b), (Rows{{0xF, 6, 7, 8, 9, 0xA}, {1, 2, 3, 4, 5, 0}}));
@@ -106,9 +106,9 @@ TEST(BmpRead, RleDeltaPastTheEndStopsAndLeavesIndexZero) {
     w.height = 2;
     w.compression = 1;  // BI_RLE8
     w.palette = {0, 0xFFFFFF, 0xFF0000};
-    w.pixels = {0x02, 0x01,               // bottom row: 1, 1
-                0x00, 0x02, 0x01, 0x05,   // delta 1 right, 5 up: past the top row
-                0x04, 0x02,               // would be a run of 2s if the delta were ignored
+    w.pixels = {0x02, 0x01,              // bottom row: 1, 1
+                0x00, 0x02, 0x01, 0x05,  // delta 1 right, 5 up: past the top row
+                0x04, 0x02,              // would be a run of 2s if the delta were ignored
                 0x00, 0x01};
     const gfx::TBitmap b = read(windows_bmp(w));
     EXPECT_EQ(values(b), (Rows{{0, 0, 0, 0}, {1, 1, 0, 0}}));
@@ -120,11 +120,11 @@ TEST(BmpRead, RleSkippedPixelsAreIndexZero) {
     w.height = 3;
     w.compression = 1;  // BI_RLE8
     w.palette = {0, 0xFFFFFF, 0xFF0000};
-    w.pixels = {0x01, 0x02,               // bottom row: 2 at x = 0
-                0x00, 0x02, 0x02, 0x01,   // delta: 2 right, 1 up -> (3, row 1)
-                0x01, 0x01,               // 1 at x = 3 of the middle row
-                0x00, 0x00,               // end of line
-                0x00, 0x01};              // end of bitmap: the top row is skipped
+    w.pixels = {0x01, 0x02,              // bottom row: 2 at x = 0
+                0x00, 0x02, 0x02, 0x01,  // delta: 2 right, 1 up -> (3, row 1)
+                0x01, 0x01,              // 1 at x = 3 of the middle row
+                0x00, 0x00,              // end of line
+                0x00, 0x01};             // end of bitmap: the top row is skipped
     const gfx::TBitmap b = read(windows_bmp(w));
     EXPECT_EQ(values(b), (Rows{{0, 0, 0, 0}, {0, 0, 0, 1}, {2, 0, 0, 0}}));
 }
@@ -135,9 +135,9 @@ TEST(BmpRead, RleRunsPastTheRowEndAreCutThere) {
     w.height = 2;
     w.compression = 1;  // BI_RLE8
     w.palette = {0, 0xFFFFFF};
-    w.pixels = {0x09, 0x01,                     // run of 9 in a 3-pixel row
-                0x00, 0x00,                     // end of line
-                0x00, 0x05, 1, 1, 1, 1, 1, 0,   // absolute run of 5 (padded to 6 bytes)
+    w.pixels = {0x09, 0x01,                    // run of 9 in a 3-pixel row
+                0x00, 0x00,                    // end of line
+                0x00, 0x05, 1, 1, 1, 1, 1, 0,  // absolute run of 5 (padded to 6 bytes)
                 0x00, 0x01};
     const gfx::TBitmap b = read(windows_bmp(w));
     EXPECT_EQ(values(b), (Rows{{1, 1, 1}, {1, 1, 1}}));
@@ -161,9 +161,9 @@ TEST(BmpRead, SixteenBitMasksAfterTheHeader) {
     Windows w;
     w.width = 2;
     w.bpp = 16;
-    w.compression = 3;                      // BI_BITFIELDS
-    w.masks = {0xF800, 0x07E0, 0x001F};     // 5-6-5
-    w.pixels = {0x00, 0xF8, 0xE0, 0x07};    // pure red, pure green
+    w.compression = 3;                    // BI_BITFIELDS
+    w.masks = {0xF800, 0x07E0, 0x001F};   // 5-6-5
+    w.pixels = {0x00, 0xF8, 0xE0, 0x07};  // pure red, pure green
     const gfx::TBitmap b = read(windows_bmp(w));
     EXPECT_EQ(b.masks(), (gfx::BitFields{0xF800, 0x07E0, 0x001F, 0}));
     EXPECT_TRUE(b.origin().bitfields);
@@ -198,23 +198,25 @@ TEST(BmpRead, SixteenBitChannelsWiderThanFiveBitsShowAllTheirBits) {
 
 TEST(BmpRead, MasksInsideAV3HeaderWithAlpha) {
     Bytes f;
-    f.raw({'B', 'M'})          // bfType
-        .u32(0)                // bfSize (not looked at)
-        .u32(0)                // reserved
-        .u32(14 + 56)          // bfOffBits
-        .u32(56)               // biSize: BITMAPV3INFOHEADER
-        .u32(1)                // biWidth
-        .u32(1)                // biHeight
-        .u16(1)                // biPlanes
-        .u16(32)               // biBitCount
-        .u32(3)                // biCompression: BI_BITFIELDS
-        .u32(4)                // biSizeImage
-        .u32(0).u32(0)         // densities
-        .u32(0).u32(0)         // biClrUsed, biClrImportant
-        .u32(0x000000FF)       // red mask: the low byte
-        .u32(0x0000FF00)       // green mask
-        .u32(0x00FF0000)       // blue mask
-        .u32(0xFF000000)       // alpha mask
+    f.raw({'B', 'M'})  // bfType
+        .u32(0)        // bfSize (not looked at)
+        .u32(0)        // reserved
+        .u32(14 + 56)  // bfOffBits
+        .u32(56)       // biSize: BITMAPV3INFOHEADER
+        .u32(1)        // biWidth
+        .u32(1)        // biHeight
+        .u16(1)        // biPlanes
+        .u16(32)       // biBitCount
+        .u32(3)        // biCompression: BI_BITFIELDS
+        .u32(4)        // biSizeImage
+        .u32(0)
+        .u32(0)  // densities
+        .u32(0)
+        .u32(0)                          // biClrUsed, biClrImportant
+        .u32(0x000000FF)                 // red mask: the low byte
+        .u32(0x0000FF00)                 // green mask
+        .u32(0x00FF0000)                 // blue mask
+        .u32(0xFF000000)                 // alpha mask
         .raw({0x11, 0x22, 0x33, 0x80});  // the pixel: R 11, G 22, B 33, A 80
     const gfx::TBitmap b = read(f.v);
     EXPECT_EQ(b.masks(), (gfx::BitFields{0xFF, 0xFF00, 0xFF0000, 0xFF000000}));
@@ -223,18 +225,18 @@ TEST(BmpRead, MasksInsideAV3HeaderWithAlpha) {
 
 TEST(BmpRead, Os2CoreHeaderWithThreeByteEntries) {
     Bytes f;
-    f.raw({'B', 'M'})                 // bfType
-        .u32(0)                       // bfSize
-        .u32(0)                       // reserved
-        .u32(14 + 12 + 6)             // bfOffBits
-        .u32(12)                      // bcSize: OS/2 core header
-        .u16(2)                       // bcWidth
-        .u16(1)                       // bcHeight
-        .u16(1)                       // bcPlanes
-        .u16(1)                       // bcBitCount
-        .raw({0x00, 0x00, 0xFF})      // entry 0: red (blue, green, red)
-        .raw({0xFF, 0x00, 0x00})      // entry 1: blue
-        .raw({0x40, 0, 0, 0});        // pixels 0, 1
+    f.raw({'B', 'M'})             // bfType
+        .u32(0)                   // bfSize
+        .u32(0)                   // reserved
+        .u32(14 + 12 + 6)         // bfOffBits
+        .u32(12)                  // bcSize: OS/2 core header
+        .u16(2)                   // bcWidth
+        .u16(1)                   // bcHeight
+        .u16(1)                   // bcPlanes
+        .u16(1)                   // bcBitCount
+        .raw({0x00, 0x00, 0xFF})  // entry 0: red (blue, green, red)
+        .raw({0xFF, 0x00, 0x00})  // entry 1: blue
+        .raw({0x40, 0, 0, 0});    // pixels 0, 1
     const gfx::TBitmap b = read(f.v);
     EXPECT_TRUE(b.origin().os2);
     EXPECT_EQ(b.pixel_color(0, 0), gfx::TColor::from_rgb(0xFF0000));
@@ -243,11 +245,17 @@ TEST(BmpRead, Os2CoreHeaderWithThreeByteEntries) {
 
 TEST(BmpRead, PixelOffsetBeforeAFullTableShortensTheTable) {
     Bytes f;
-    f.raw({'B', 'M'}).u32(0).u32(0)
-        .u32(14 + 12 + 3)             // bfOffBits: room for one 3-byte entry only
-        .u32(12).u16(1).u16(1).u16(1).u16(8)  // OS/2 header, 1 x 1, 8 bits per pixel
-        .raw({0x00, 0xFF, 0x00})      // entry 0: green
-        .raw({0, 0, 0, 0});           // pixel 0
+    f.raw({'B', 'M'})
+        .u32(0)
+        .u32(0)
+        .u32(14 + 12 + 3)  // bfOffBits: room for one 3-byte entry only
+        .u32(12)
+        .u16(1)
+        .u16(1)
+        .u16(1)
+        .u16(8)                   // OS/2 header, 1 x 1, 8 bits per pixel
+        .raw({0x00, 0xFF, 0x00})  // entry 0: green
+        .raw({0, 0, 0, 0});       // pixel 0
     const gfx::TBitmap b = read(f.v);
     EXPECT_EQ(b.palette().size(), 1u);
     EXPECT_EQ(b.pixel_color(0, 0), gfx::TColor::from_rgb(0x00FF00));
@@ -288,14 +296,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"JpegCompression", [](auto& f) { put32(f, kCompression, 4); }, DecodeFailure::invalid},
         BadFile{"Rle4On8Bits", [](auto& f) { put32(f, kCompression, 2); }, DecodeFailure::invalid},
         BadFile{"BitFieldsOn8Bits", [](auto& f) { put32(f, kCompression, 3); }, DecodeFailure::invalid},
-        BadFile{"TopDownRle", [](auto& f) { put32(f, kCompression, 1); put32(f, kHeight, std::uint32_t(-2)); },
+        BadFile{"TopDownRle",
+                [](auto& f) {
+                    put32(f, kCompression, 1);
+                    put32(f, kHeight, std::uint32_t(-2));
+                },
                 DecodeFailure::invalid},
         BadFile{"SixteenByteHeader", [](auto& f) { put32(f, 14, 16); }, DecodeFailure::invalid},
         BadFile{"NegativeWidth", [](auto& f) { put32(f, kWidth, std::uint32_t(-4)); }, DecodeFailure::invalid},
         BadFile{"HeightIntMin", [](auto& f) { put32(f, kHeight, std::uint32_t(INT_MIN)); }, DecodeFailure::invalid},
         BadFile{"WidthIntMax", [](auto& f) { put32(f, kWidth, INT_MAX); }, DecodeFailure::invalid},
         // 60000 x 60000 pixels of 8 bits fit the limits; the file holds 8 bytes of them.
-        BadFile{"HugeWidthTinyFile", [](auto& f) { put32(f, kWidth, 60000); put32(f, kHeight, 60000); },
+        BadFile{"HugeWidthTinyFile",
+                [](auto& f) {
+                    put32(f, kWidth, 60000);
+                    put32(f, kHeight, 60000);
+                },
                 DecodeFailure::truncated},
         BadFile{"RowsCutShort", [](auto& f) { f.pop_back(); }, DecodeFailure::truncated},
         BadFile{"PixelOffsetPastTheEnd", [](auto& f) { put32(f, kOffBits, 1000); }, DecodeFailure::truncated},
@@ -307,10 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BmpRead, RleTooShortForItsSizeIsRejectedBeforeAllocating) {
     Windows w;
     w.width = 60000;
-    w.height = 60000;                 // 3.6 GB of pixels ...
-    w.compression = 1;                // BI_RLE8
+    w.height = 60000;   // 3.6 GB of pixels ...
+    w.compression = 1;  // BI_RLE8
     w.palette = {0};
-    w.pixels = {0x00, 0x01};          // ... from one end-of-bitmap code
+    w.pixels = {0x00, 0x01};  // ... from one end-of-bitmap code
     EXPECT_EQ(failure_of(windows_bmp(w)), DecodeFailure::invalid);
 }
 
@@ -339,15 +355,21 @@ TEST(BmpRead, RunLengthFileIsKeptForSaving) {
 
 TEST(ReadDib, IconImageIsHalfTheHeaderHeight) {
     Bytes d;
-    d.u32(40).u32(1).u32(4)    // biSize, biWidth 1, biHeight 4: 2 rows of colour + 2 of mask
-        .u16(1).u16(8)          // planes, bits per pixel
-        .u32(0).u32(0)          // BI_RGB, biSizeImage
-        .u32(0).u32(0)          // densities
-        .u32(1).u32(0)          // biClrUsed 1
-        .u32(0x00FFFFFF)        // entry 0: white
-        .raw({0, 0, 0, 0,       // colour row 0
-              0, 0, 0, 0,       // colour row 1
-              0x80, 0, 0, 0,    // mask rows
+    d.u32(40)
+        .u32(1)
+        .u32(4)  // biSize, biWidth 1, biHeight 4: 2 rows of colour + 2 of mask
+        .u16(1)
+        .u16(8)  // planes, bits per pixel
+        .u32(0)
+        .u32(0)  // BI_RGB, biSizeImage
+        .u32(0)
+        .u32(0)  // densities
+        .u32(1)
+        .u32(0)               // biClrUsed 1
+        .u32(0x00FFFFFF)      // entry 0: white
+        .raw({0, 0, 0, 0,     // colour row 0
+              0, 0, 0, 0,     // colour row 1
+              0x80, 0, 0, 0,  // mask rows
               0x80, 0, 0, 0});
     gfx::DibLayout layout;
     layout.end = d.v.size();

@@ -24,9 +24,9 @@ TEST(BmpWrite, InitialPictureIs132482BytesWithRowsAt1078) {
     ASSERT_EQ(file.size(), 132482u);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(get32(file, 2), 132482u);     // bfSize
+    EXPECT_EQ(get32(file, 2), 132482u);  // bfSize
     EXPECT_EQ(get32(file, kOffBits), 1078u);
-    EXPECT_EQ(get32(file, 14), 40u);        // biSize
+    EXPECT_EQ(get32(file, 14), 40u);  // biSize
     EXPECT_EQ(get32(file, kWidth), 361u);
     EXPECT_EQ(get32(file, kHeight), 361u);
     EXPECT_EQ(get16(file, kBitCount), 8u);
@@ -43,17 +43,17 @@ TEST(BmpWrite, EmptyBitmapIsAnEmptyFile) { EXPECT_TRUE(gfx::write_bmp(gfx::TBitm
 TEST(BmpWrite, Os2BitmapKeepsItsFormat) {
     Bytes f;
     f.raw({'B', 'M'})
-        .u32(14 + 12 + 6 + 4)         // bfSize
-        .u32(0)                       // reserved
-        .u32(14 + 12 + 6)             // bfOffBits
-        .u32(12)                      // bcSize: OS/2 core header
-        .u16(3)                       // bcWidth
-        .u16(1)                       // bcHeight
-        .u16(1)                       // bcPlanes
-        .u16(1)                       // bcBitCount
-        .raw({0x10, 0x20, 0x30})      // entry 0
-        .raw({0x40, 0x50, 0x60})      // entry 1
-        .raw({0xA0, 0, 0, 0});        // pixels 1, 0, 1
+        .u32(14 + 12 + 6 + 4)     // bfSize
+        .u32(0)                   // reserved
+        .u32(14 + 12 + 6)         // bfOffBits
+        .u32(12)                  // bcSize: OS/2 core header
+        .u16(3)                   // bcWidth
+        .u16(1)                   // bcHeight
+        .u16(1)                   // bcPlanes
+        .u16(1)                   // bcBitCount
+        .raw({0x10, 0x20, 0x30})  // entry 0
+        .raw({0x40, 0x50, 0x60})  // entry 1
+        .raw({0xA0, 0, 0, 0});    // pixels 1, 0, 1
     EXPECT_EQ(gfx::write_bmp(read(f.v)), f.v);
 }
 
@@ -80,8 +80,7 @@ TEST(BmpWrite, TwentyFourBitRoundTripKeepsDepthPixelsAndRowOrder) {
     w.width = 2;
     w.height = -2;  // top-down
     w.bpp = 24;
-    w.pixels = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0,
-                0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 0};
+    w.pixels = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 0};
     const std::vector<std::uint8_t> file = windows_bmp(w);
     const gfx::TBitmap b = read(file);
     const std::vector<std::uint8_t> saved = gfx::write_bmp(b);
@@ -104,12 +103,25 @@ TEST(BmpWrite, BitFieldBitmapWritesItsMasks) {
 
 TEST(BmpWrite, MasksFromALongHeaderGoAfterA40ByteOne) {
     Bytes f;
-    f.raw({'B', 'M'}).u32(0).u32(0).u32(14 + 56)
-        .u32(56)                      // biSize: BITMAPV3INFOHEADER
-        .u32(1).u32(1).u16(1).u16(32) // 1 x 1, 32 bits per pixel
-        .u32(3).u32(4)                // BI_BITFIELDS, biSizeImage
-        .u32(0).u32(0).u32(0).u32(0)  // densities, colour counts
-        .u32(0xFF).u32(0xFF00).u32(0xFF0000).u32(0xFF000000)  // R, G, B, A masks
+    f.raw({'B', 'M'})
+        .u32(0)
+        .u32(0)
+        .u32(14 + 56)
+        .u32(56)  // biSize: BITMAPV3INFOHEADER
+        .u32(1)
+        .u32(1)
+        .u16(1)
+        .u16(32)  // 1 x 1, 32 bits per pixel
+        .u32(3)
+        .u32(4)  // BI_BITFIELDS, biSizeImage
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)  // densities, colour counts
+        .u32(0xFF)
+        .u32(0xFF00)
+        .u32(0xFF0000)
+        .u32(0xFF000000)  // R, G, B, A masks
         .raw({0x11, 0x22, 0x33, 0x44});
     const std::vector<std::uint8_t> saved = gfx::write_bmp(read(f.v));
     EXPECT_EQ(get32(saved, 14), 40u);

@@ -32,7 +32,8 @@ struct KnownDifference {
     std::string reason;
 };
 const std::vector<KnownDifference> kKnownDifferences = {
-    {"ellipse-narrow-pen-3", {{234, 8}, {232, 9}, {233, 9}, {234, 9}},
+    {"ellipse-narrow-pen-3",
+     {{234, 8}, {232, 9}, {233, 9}, {234, 9}},
      "fill above the 5-wide ellipse 233 8 238 159, two rows over its outline and one pixel left of its "
      "box: a stray span of the re-creation"},
 };
@@ -87,8 +88,8 @@ TEST_P(ReferenceDrawing, SavedBitmapHasThePlatformsPixels) {
     const fs::path out = scratch_folder(name);
     tools::run_draw_script(kDrawCases / (name + ".txt"), out);
     bool same_format = false;
-    const auto differ =
-        differing_pixels(read_bmp_file(out / (name + ".bmp")), read_bmp_file(kDrawCases / (name + ".bmp")), same_format);
+    const auto differ = differing_pixels(read_bmp_file(out / (name + ".bmp")),
+                                         read_bmp_file(kDrawCases / (name + ".bmp")), same_format);
     ASSERT_TRUE(same_format);
     std::set<std::pair<int, int>> known;
     for (const KnownDifference& k : kKnownDifferences)
@@ -124,9 +125,8 @@ TEST(Canvas, SwappedCornersDrawTheSameShape) {
         c.Brush.Color = {0, 0, 255};
         c.Rectangle(10, 12, 57, 40);
         c.Ellipse(60, 20, 113, 81);
-        const int orders[3][8] = {{57, 40, 10, 12, 113, 81, 60, 20},
-                                  {57, 12, 10, 40, 113, 20, 60, 81},
-                                  {10, 40, 57, 12, 60, 81, 113, 20}};
+        const int orders[3][8] = {
+            {57, 40, 10, 12, 113, 81, 60, 20}, {57, 12, 10, 40, 113, 20, 60, 81}, {10, 40, 57, 12, 60, 81, 113, 20}};
         for (const auto& o : orders) {
             TBitmap b = white();
             TCanvas s(b);

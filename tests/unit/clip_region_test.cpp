@@ -26,7 +26,8 @@ TEST(ClipRegion, SmallPolygonsHoldTheSamePixelsAsQtsOwnRegion) {
 TEST(ClipRegion, PolygonsOfManyShortEdgesAreMade) {
     // A circle of 100,000 corners: many edges, few rectangles.
     QPolygonF circle;
-    for (int i = 0; i < 100000; ++i) circle << QPointF(180 + 150 * std::cos(i * 2 * M_PI / 100000), 180 + 150 * std::sin(i * 2 * M_PI / 100000));
+    for (int i = 0; i < 100000; ++i)
+        circle << QPointF(180 + 150 * std::cos(i * 2 * M_PI / 100000), 180 + 150 * std::sin(i * 2 * M_PI / 100000));
     EXPECT_EQ(region_of_polygons({circle}, Qt::WindingFill, kWindow), QRegion(circle.toPolygon(), Qt::WindingFill));
 }
 

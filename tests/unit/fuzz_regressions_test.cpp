@@ -54,8 +54,7 @@ protected:
             picture_files::save_picture(picture, saved.string());
             const fs::path reopened = folder_ / ("reopened" + reopened_extension);
             fs::copy_file(saved, reopened, fs::copy_options::overwrite_existing);
-            EXPECT_EQ(open_outcome::open_file(reopened), open_outcome::kLoads)
-                << name << " does not open again";
+            EXPECT_EQ(open_outcome::open_file(reopened), open_outcome::kLoads) << name << " does not open again";
         }
     }
 
@@ -76,10 +75,8 @@ TEST_F(FuzzRegression, EveryKeptInputEndsInSuccessOrAMessage) {
     ASSERT_FALSE(inputs.empty()) << "no input under " << kRegressions;
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
-        if (input.extension() == ".txt")
-            run_script(input);
-        else
-            open_show_save(input);
+        if (input.extension() == ".txt") run_script(input);
+        else open_show_save(input);
     }
 }
 

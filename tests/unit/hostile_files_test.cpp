@@ -39,23 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
     Claims, HostileFile,
     testing::Values(Case{"bmp-2g-by-2g.bmp", gfx::kBitmapNotValid},
                     Case{"bmp-height-int-min.bmp", gfx::kBitmapNotValid},
-                    Case{"bmp-rle8-1m-by-1m.bmp", gfx::kBitmapNotValid},
-                    Case{"bmp-colors-used-max.bmp", "loads"},
+                    Case{"bmp-rle8-1m-by-1m.bmp", gfx::kBitmapNotValid}, Case{"bmp-colors-used-max.bmp", "loads"},
                     Case{"bmp-pixel-offset-max.bmp", gfx::kStreamReadError},
-                    Case{"ico-65535-entries.ico", gfx::kStreamReadError},
-                    Case{"ico-entry-4g.ico", gfx::kIconNotValid},
-                    Case{"ico-dib-2g.ico", gfx::kIconNotValid},
-                    Case{"ico-png-2g.ico", gfx::kIconNotValid},
+                    Case{"ico-65535-entries.ico", gfx::kStreamReadError}, Case{"ico-entry-4g.ico", gfx::kIconNotValid},
+                    Case{"ico-dib-2g.ico", gfx::kIconNotValid}, Case{"ico-png-2g.ico", gfx::kIconNotValid},
                     // A metafile is played onto an image of its shown size: one too large for
                     // memory fails as the allocation would, before memory is taken.
-                    Case{"emf-frame-2g.emf", gfx::kOutOfMemory},
-                    Case{"emf-frame-40k.emf", gfx::kOutOfMemory},
-                    Case{"wmf-bbox-max.wmf", gfx::kOutOfMemory},
-                    Case{"emf-object-table.emf", "loads"},
-                    Case{"emf-stretchdibits-huge.emf", "loads"},
-                    Case{"emf-pen-huge.emf", "loads"},
-                    Case{"wmf-object-table.wmf", "loads"},
-                    Case{"wmf-stretchdib-huge.wmf", "loads"},
+                    Case{"emf-frame-2g.emf", gfx::kOutOfMemory}, Case{"emf-frame-40k.emf", gfx::kOutOfMemory},
+                    Case{"wmf-bbox-max.wmf", gfx::kOutOfMemory}, Case{"emf-object-table.emf", "loads"},
+                    Case{"emf-stretchdibits-huge.emf", "loads"}, Case{"emf-pen-huge.emf", "loads"},
+                    Case{"wmf-object-table.wmf", "loads"}, Case{"wmf-stretchdib-huge.wmf", "loads"},
                     // A damaged real-world EMF whose clip rectangles, under a nearly flat mapping,
                     // span millions of pixel rows.
                     Case{"emf-clip-grows-without-bound.emf", "loads"}),
@@ -80,20 +73,20 @@ constexpr std::uint32_t kMillion = 1000000;
 std::vector<std::uint8_t> emf_of_a_million_lines() {
     std::vector<std::uint8_t> f;
     const std::uint32_t bytes = 88 + kMillion * 16 + 20;
-    put32(f, 1);                             // EMR_HEADER
-    put32(f, 88);                            // its size
-    for (int v : {0, 0, 95, 95}) put32(f, std::uint32_t(v));      // rclBounds
-    for (int v : {0, 0, 2540, 2540}) put32(f, std::uint32_t(v));  // rclFrame: one inch
-    put32(f, 0x464D4520);                    // signature " EMF"
-    put32(f, 0x10000);                       // version
-    put32(f, bytes);                         // nBytes
-    put32(f, kMillion + 2);                  // nRecords
-    put16(f, 1);                             // nHandles
-    put16(f, 0);                             // reserved
-    for (int i = 0; i < 3; ++i) put32(f, 0);  // description, its offset, palette entries
+    put32(f, 1);                                                      // EMR_HEADER
+    put32(f, 88);                                                     // its size
+    for (int v : {0, 0, 95, 95}) put32(f, std::uint32_t(v));          // rclBounds
+    for (int v : {0, 0, 2540, 2540}) put32(f, std::uint32_t(v));      // rclFrame: one inch
+    put32(f, 0x464D4520);                                             // signature " EMF"
+    put32(f, 0x10000);                                                // version
+    put32(f, bytes);                                                  // nBytes
+    put32(f, kMillion + 2);                                           // nRecords
+    put16(f, 1);                                                      // nHandles
+    put16(f, 0);                                                      // reserved
+    for (int i = 0; i < 3; ++i) put32(f, 0);                          // description, its offset, palette entries
     for (int v : {1920, 1080, 508, 285}) put32(f, std::uint32_t(v));  // device pixels and mm
     for (std::uint32_t i = 0; i < kMillion; ++i) {
-        put32(f, 54);                        // EMR_LINETO
+        put32(f, 54);  // EMR_LINETO
         put32(f, 16);
         put32(f, i % 97);
         put32(f, (i * 7) % 89);
@@ -105,26 +98,26 @@ std::vector<std::uint8_t> emf_of_a_million_lines() {
 // A placeable metafile of 100 x 100 pixels whose million records each draw a line.
 std::vector<std::uint8_t> wmf_of_a_million_lines() {
     std::vector<std::uint8_t> f;
-    put32(f, 0x9AC6CDD7);                    // placeable key
+    put32(f, 0x9AC6CDD7);                                        // placeable key
     const std::uint16_t head[] = {0, 0, 0, 100, 100, 96, 0, 0};  // handle, box, units an inch, reserved
     for (std::uint16_t w : head) put16(f, w);
     std::uint16_t checksum = 0;
     for (std::size_t i = 0; i < 20; i += 2) checksum ^= std::uint16_t(f[i] | (f[i + 1] << 8));
     put16(f, checksum);
-    put16(f, 1);                             // META_HEADER: memory metafile
-    put16(f, 9);                             // header words
-    put16(f, 0x300);                         // version
-    put32(f, 9 + kMillion * 5 + 3);          // size in words
-    put16(f, 0);                             // objects
-    put32(f, 5);                             // largest record in words
+    put16(f, 1);                     // META_HEADER: memory metafile
+    put16(f, 9);                     // header words
+    put16(f, 0x300);                 // version
+    put32(f, 9 + kMillion * 5 + 3);  // size in words
+    put16(f, 0);                     // objects
+    put32(f, 5);                     // largest record in words
     put16(f, 0);
     for (std::uint32_t i = 0; i < kMillion; ++i) {
-        put32(f, 5);                         // META_LINETO: y, x
+        put32(f, 5);  // META_LINETO: y, x
         put16(f, 0x0213);
         put16(f, std::uint16_t(i % 89));
         put16(f, std::uint16_t(i % 97));
     }
-    put32(f, 3);                             // META_EOF
+    put32(f, 3);  // META_EOF
     put16(f, 0);
     return f;
 }
@@ -142,7 +135,8 @@ TEST(HostileFiles, GrowingClipsStayWithinTheMemoryBudget) {
         const rlimit limit{kPictureBudget, kPictureBudget};
         ::setrlimit(RLIMIT_AS, &limit);
         try {
-            const gfx::TPicture picture = picture_files::load_picture((kHostile / "emf-clip-grows-without-bound.emf").string());
+            const gfx::TPicture picture =
+                picture_files::load_picture((kHostile / "emf-clip-grows-without-bound.emf").string());
             gfx::show_picture(picture, gfx::clWhite, gfx::shown_width(picture), gfx::shown_height(picture));
             ::_exit(0);
         } catch (...) {

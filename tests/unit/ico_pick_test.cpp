@@ -40,8 +40,10 @@ TEST(PickShownImage, FollowsThePlatformsRule) {
 }
 
 TEST(PickShownImage, ReadsDepthsOnlyOfTheNearestSize) {
-    std::vector<gfx::IconDirEntry> entries = {{.width = 16, .height = 16}, {.width = 32, .height = 32},
-                                              {.width = 256, .height = 256}, {.width = 32, .height = 32}};
+    std::vector<gfx::IconDirEntry> entries = {{.width = 16, .height = 16},
+                                              {.width = 32, .height = 32},
+                                              {.width = 256, .height = 256},
+                                              {.width = 32, .height = 32}};
     std::vector<std::size_t> asked;
     gfx::pick_shown_image(entries, [&](std::size_t i) {
         asked.push_back(i);

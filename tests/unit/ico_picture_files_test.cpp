@@ -28,7 +28,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
     static void write(const std::string& p, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     fs::path dir_;

@@ -64,9 +64,9 @@ std::vector<BrokenFile> broken_files() {
     }
     {
         Bytes b;
-        b.u16(0).u16(1).u16(1);                              // reserved, icon, one image
-        b.u8(2).u8(2).u8(0).u8(0).u16(1).u16(1);             // 2 x 2, colours, reserved, planes, bpp
-        b.u32(0x20).u32(0xFFFFFFF0);                         // 32 bytes at 0xFFFFFFF0: the end wraps 32 bits
+        b.u16(0).u16(1).u16(1);                   // reserved, icon, one image
+        b.u8(2).u8(2).u8(0).u8(0).u16(1).u16(1);  // 2 x 2, colours, reserved, planes, bpp
+        b.u32(0x20).u32(0xFFFFFFF0);              // 32 bytes at 0xFFFFFFF0: the end wraps 32 bits
         b.append(one_bit_image());
         cases.push_back({"image offset plus size wraps", b.v, gfx::kIconNotValid});
     }
@@ -93,7 +93,7 @@ std::vector<BrokenFile> broken_files() {
     }
     {
         Bytes png;
-        png.append({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});   // signature
+        png.append({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});  // signature
         png.append({0, 0, 0, 13, 'I', 'H', 'D', 'R'});              // IHDR chunk length and type
         png.append({0x1C, 0, 0, 0x20, 0, 0, 0, 0x20});              // width 469762080, height 32
         png.append({8, 6, 0, 0, 0, 0, 0, 0, 0});                    // RGBA 8 bits, methods, CRC
@@ -132,8 +132,8 @@ TEST(ReadIcon, OneBitImageWithMaskIsOpaqueTransparentOrXored) {
 
 TEST(ReadIcon, AlphaChannelRulesOverAConflictingMask) {
     Bytes b = dib_header(2, 1, 32);
-    b.u32(0x80302010);  // x 0: half transparent, mask 1
-    b.u32(0x00FFFFFF);  // x 1: alpha 0, mask 0
+    b.u32(0x80302010);        // x 0: half transparent, mask 1
+    b.u32(0x00FFFFFF);        // x 1: alpha 0, mask 0
     b.u8(0x80).u8(0).u16(0);  // mask row: x 0 set
     const gfx::TIcon icon = gfx::read_icon(gfx::MemorySource(icon_file({Image{2, 1, 32, b.v}})));
     EXPECT_EQ(icon.shown.at(0, 0), 0x80302010u);
@@ -143,8 +143,8 @@ TEST(ReadIcon, AlphaChannelRulesOverAConflictingMask) {
 
 TEST(ReadIcon, ThirtyTwoBitsWithoutAnyAlphaUseTheMask) {
     Bytes b = dib_header(2, 1, 32);
-    b.u32(0x00302010);  // x 0: mask 0, opaque
-    b.u32(0x00000000);  // x 1: mask 1, black: transparent
+    b.u32(0x00302010);        // x 0: mask 0, opaque
+    b.u32(0x00000000);        // x 1: mask 1, black: transparent
     b.u8(0x40).u8(0).u16(0);  // mask row: x 1 set
     const gfx::TIcon icon = gfx::read_icon(gfx::MemorySource(icon_file({Image{2, 1, 32, b.v}})));
     EXPECT_EQ(icon.shown.at(0, 0), 0xFF302010u);

@@ -16,7 +16,7 @@ using test_bytes::Bytes;
 
 // One image of an icon file: its directory fields and its bytes.
 struct Image {
-    std::uint8_t width = 0;    // 0 stands for 256
+    std::uint8_t width = 0;  // 0 stands for 256
     std::uint8_t height = 0;
     std::uint16_t bit_count = 0;
     std::vector<std::uint8_t> data;
@@ -28,9 +28,9 @@ inline std::vector<std::uint8_t> icon_file(const std::vector<Image>& images, std
     b.u16(0).u16(type).u16(std::uint16_t(images.size()));  // reserved, type, count
     std::uint32_t offset = std::uint32_t(6 + 16 * images.size());
     for (const Image& i : images) {
-        b.u8(i.width).u8(i.height);  // width, height
-        b.u8(0).u8(0);               // colour count, reserved
-        b.u16(1).u16(i.bit_count);   // planes, bits per pixel
+        b.u8(i.width).u8(i.height);                       // width, height
+        b.u8(0).u8(0);                                    // colour count, reserved
+        b.u16(1).u16(i.bit_count);                        // planes, bits per pixel
         b.u32(std::uint32_t(i.data.size())).u32(offset);  // bytes, offset
         offset += std::uint32_t(i.data.size());
     }

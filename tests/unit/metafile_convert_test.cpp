@@ -51,7 +51,7 @@ bool close(std::uint32_t a, std::uint32_t b) {
 }
 
 struct Agreement {
-    std::uint64_t pixels = 0, same = 0;   // all pixels
+    std::uint64_t pixels = 0, same = 0;       // all pixels
     std::uint64_t inked = 0, inked_same = 0;  // pixels that either player drew on
 };
 
@@ -140,8 +140,9 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
     ASSERT_GT(played, 0);
     for (const auto& [name, reason] : kKnownShortfalls)
         EXPECT_TRUE(shortfalls_seen.count(name)) << name << " is listed as a known shortfall but was not played";
-    std::printf("converted %d, played %d: mean %.2f%% of pixels agree (%.2f%% of drawn pixels); "
-                "over all pixels %.2f%% (%.2f%% of drawn)\n",
-                converted, played, share_sum / played, inked_share_sum / played, 100.0 * total.same / total.pixels,
-                100.0 * total.inked_same / std::max<std::uint64_t>(total.inked, 1));
+    std::printf(
+        "converted %d, played %d: mean %.2f%% of pixels agree (%.2f%% of drawn pixels); "
+        "over all pixels %.2f%% (%.2f%% of drawn)\n",
+        converted, played, share_sum / played, inked_share_sum / played, 100.0 * total.same / total.pixels,
+        100.0 * total.inked_same / std::max<std::uint64_t>(total.inked, 1));
 }

@@ -100,9 +100,9 @@ TEST(MetafileRead, RecordThatCannotBeWalkedIsInvalid) {
         std::uint32_t size;
     };
     // small_emf: header 0..88, SETWINDOWEXTEX 88..104, EOF 104..124.
-    for (const Case& c : {Case{"EMF record runs past nBytes", 92, 20}, Case{"EMF record of size 0", 92, 0},
-                          Case{"EMF record size not a multiple of 4", 92, 18},
-                          Case{"EMF EOF record runs past nBytes", 108, 24}}) {
+    for (const Case& c :
+         {Case{"EMF record runs past nBytes", 92, 20}, Case{"EMF record of size 0", 92, 0},
+          Case{"EMF record size not a multiple of 4", 92, 18}, Case{"EMF EOF record runs past nBytes", 108, 24}}) {
         Bytes e{small_emf()};
         e.set32(c.at, c.size);
         EXPECT_EQ(outcome(e.v), kMetafileNotValid) << c.fault;

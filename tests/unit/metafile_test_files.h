@@ -46,13 +46,13 @@ inline std::vector<std::uint8_t> finish_emf(Bytes b, std::uint32_t records) {
 // A placeable header with a correct checksum, then the 18-byte META_HEADER.
 inline Bytes placeable_wmf(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b, std::uint16_t inch) {
     Bytes w;
-    w.u32(0x9AC6CDD7).u16(0);                                              // Key, HWmf
+    w.u32(0x9AC6CDD7).u16(0);                                                                   // Key, HWmf
     w.u16(std::uint16_t(l)).u16(std::uint16_t(t)).u16(std::uint16_t(r)).u16(std::uint16_t(b));  // BoundingBox
-    w.u16(inch).u32(0);                                                    // Inch, Reserved
+    w.u16(inch).u32(0);                                                                         // Inch, Reserved
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i < 20; i += 2) sum ^= std::uint16_t(w.v[i] | (w.v[i + 1] << 8));
-    w.u16(sum);                                                            // Checksum
-    w.u16(1).u16(9).u16(0x0300);                                           // Type, HeaderSize, Version
+    w.u16(sum);                     // Checksum
+    w.u16(1).u16(9).u16(0x0300);    // Type, HeaderSize, Version
     w.u32(0).u16(0).u32(3).u16(0);  // Size, NumberOfObjects, MaxRecord, NumberOfMembers
     return w;
 }

@@ -44,7 +44,8 @@ std::vector<Meta> records_of(const std::vector<std::uint8_t>& wmf) {
 
 std::vector<Meta> with_function(const std::vector<Meta>& all, std::uint16_t function) {
     std::vector<Meta> out;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(out), [&](const Meta& m) { return m.function == function; });
+    std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+                 [&](const Meta& m) { return m.function == function; });
     return out;
 }
 
@@ -59,14 +60,15 @@ Bytes emf_96dpi(std::int32_t frame_right, std::int32_t frame_bottom) {
     return b;
 }
 
-std::vector<std::uint8_t> utf16_font(std::uint32_t handle, std::int32_t height, std::uint8_t charset, const char16_t* face) {
+std::vector<std::uint8_t> utf16_font(std::uint32_t handle, std::int32_t height, std::uint8_t charset,
+                                     const char16_t* face) {
     Bytes b;
-    b.u32(82).u32(12 + 92);                // EMR_EXTCREATEFONTINDIRECTW, size with a plain LOGFONTW
-    b.u32(handle);                         // ihFont
-    b.s32(height).s32(0).s32(0).s32(0);    // lfHeight, lfWidth, lfEscapement, lfOrientation
-    b.s32(400);                            // lfWeight
-    b.u8(0).u8(0).u8(0).u8(charset);       // italic, underline, strike-out, charset
-    b.u8(0).u8(0).u8(0).u8(0);             // precisions, quality, pitch and family
+    b.u32(82).u32(12 + 92);              // EMR_EXTCREATEFONTINDIRECTW, size with a plain LOGFONTW
+    b.u32(handle);                       // ihFont
+    b.s32(height).s32(0).s32(0).s32(0);  // lfHeight, lfWidth, lfEscapement, lfOrientation
+    b.s32(400);                          // lfWeight
+    b.u8(0).u8(0).u8(0).u8(charset);     // italic, underline, strike-out, charset
+    b.u8(0).u8(0).u8(0).u8(0);           // precisions, quality, pitch and family
     for (int i = 0; i < 32; ++i) b.u16(i < int(std::char_traits<char16_t>::length(face)) ? face[i] : 0);
     return b.v;
 }
@@ -79,12 +81,12 @@ std::vector<std::uint8_t> text_out(std::int32_t x, std::int32_t y, std::u16strin
     const std::uint32_t dx_at = string_at + std::uint32_t((text.size() * 2 + 3) / 4 * 4);
     Bytes b;
     b.u32(84).u32(dx_at + std::uint32_t(dx.size() * 4));  // EMR_EXTTEXTOUTW, size
-    b.s32(0).s32(0).s32(-1).s32(-1);                       // rclBounds
-    b.u32(graphics_mode).u32(0).u32(0);                    // iGraphicsMode, exScale, eyScale
-    b.s32(x).s32(y);                                       // ptlReference
-    b.u32(std::uint32_t(text.size())).u32(string_at);      // nChars, offString
-    b.u32(0).s32(0).s32(0).s32(-1).s32(-1);                // fOptions, rcl
-    b.u32(dx_at);                                          // offDx
+    b.s32(0).s32(0).s32(-1).s32(-1);                      // rclBounds
+    b.u32(graphics_mode).u32(0).u32(0);                   // iGraphicsMode, exScale, eyScale
+    b.s32(x).s32(y);                                      // ptlReference
+    b.u32(std::uint32_t(text.size())).u32(string_at);     // nChars, offString
+    b.u32(0).s32(0).s32(0).s32(-1).s32(-1);               // fOptions, rcl
+    b.u32(dx_at);                                         // offDx
     for (char16_t c : text) b.u16(c);
     while (b.v.size() < dx_at) b.u8(0);
     for (std::int32_t d : dx) b.s32(d);
@@ -115,7 +117,7 @@ TEST(MetafileWrite, KeptKindIsWrittenBackByteForByte) {
 }
 
 TEST(MetafileWrite, EmfWithRectangleAndTextBecomesPlaceableWmfOfTheSameSize) {
-    Bytes e = emf_96dpi(2540, 1270);  // 96 x 48 pixels
+    Bytes e = emf_96dpi(2540, 1270);         // 96 x 48 pixels
     e.append(emr(39, {1, 0, 0x0000FF, 0}));  // EMR_CREATEBRUSHINDIRECT 1: solid red
     e.append(emr(37, {1}));                  // EMR_SELECTOBJECT 1
     e.append(emr(43, {10, 10, 50, 30}));     // EMR_RECTANGLE
@@ -139,7 +141,7 @@ TEST(MetafileWrite, EmfWithRectangleAndTextBecomesPlaceableWmfOfTheSameSize) {
     ASSERT_EQ(rects.size(), 1u);
     // bottom, right, top, left
     EXPECT_EQ(rects[0].words, (std::vector<std::int16_t>{std::int16_t(30 * k), std::int16_t(50 * k),
-                                                          std::int16_t(10 * k), std::int16_t(10 * k)}));
+                                                         std::int16_t(10 * k), std::int16_t(10 * k)}));
     const auto brushes = with_function(records, kMetaCreateBrushIndirect);
     ASSERT_EQ(brushes.size(), 1u);
     EXPECT_EQ(brushes[0].words[0], 0);     // BS_SOLID
@@ -183,7 +185,7 @@ TEST(MetafileWrite, WorldTransformIsAppliedToCoordinates) {
     const auto rects = with_function(records, kMetaRectangle);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].words, (std::vector<std::int16_t>{std::int16_t(30 * k), std::int16_t(27 * k),
-                                                          std::int16_t(10 * k), std::int16_t(7 * k)}));
+                                                         std::int16_t(10 * k), std::int16_t(7 * k)}));
     const auto polygons = with_function(records, kMetaPolygon);
     ASSERT_EQ(polygons.size(), 1u);
     // (x, y) -> (100 - y, x): the corner (10, 0) lands at (100, 10).
@@ -206,15 +208,15 @@ TEST(MetafileWrite, OnlyAdvancedModeTextTurnsWithTheWorldTransform) {
     e.append(emr_eof());
     const auto fonts = with_function(records_of(write_metafile(read(finish_emf(e, 5)), true)), kMetaCreateFontIndirect);
     ASSERT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts[0].words[2], 0);                          // lfEscapement, tenths of a degree
+    EXPECT_EQ(fonts[0].words[2], 0);  // lfEscapement, tenths of a degree
     EXPECT_EQ(std::abs(fonts[1].words[2]), 900);
 }
 
 TEST(MetafileWrite, ClipIsDroppedWhenTheEmfResetsIt) {
     Bytes e = emf_96dpi(2540, 2540);
-    e.append(emr(30, {0, 0, 40, 40}));      // EMR_INTERSECTCLIPRECT
+    e.append(emr(30, {0, 0, 40, 40}));  // EMR_INTERSECTCLIPRECT
     e.append(emr(43, {1, 1, 60, 60}));
-    e.append(emr(75, {0, 5}));              // EMR_EXTSELECTCLIPRGN, no region, RGN_COPY: no clip
+    e.append(emr(75, {0, 5}));  // EMR_EXTSELECTCLIPRGN, no region, RGN_COPY: no clip
     e.append(emr(43, {2, 2, 70, 70}));
     e.append(emr_eof());
     const auto records = records_of(write_metafile(read(finish_emf(e, 6)), true));
@@ -237,9 +239,9 @@ TEST(MetafileWrite, ObjectsTakeTheLowestFreeSlot) {
     EXPECT_EQ(w.create_object(kMetaCreatePenIndirect, pen), 1);
     EXPECT_EQ(w.create_object(kMetaCreatePenIndirect, pen), 3);
     const auto file = w.finish({0, 0, 10, 10}, 96);
-    EXPECT_EQ(le16(&file[22 + 10]), 4);  // NumberOfObjects: the table's size
+    EXPECT_EQ(le16(&file[22 + 10]), 4);                    // NumberOfObjects: the table's size
     EXPECT_EQ(le32(&file[22 + 6]) * 2, file.size() - 22);  // Size in words, placeable header excluded
-    EXPECT_EQ(le32(&file[22 + 12]), 8u);  // MaxRecord: a pen record's words
+    EXPECT_EQ(le32(&file[22 + 12]), 8u);                   // MaxRecord: a pen record's words
 }
 
 TEST(MetafileWrite, EmfObjectIndicesMapToWmfSlots) {
@@ -248,18 +250,18 @@ TEST(MetafileWrite, EmfObjectIndicesMapToWmfSlots) {
     e.append(emr(38, {7, 0, 1, 0, 0x00FF00}));  // EMR_CREATEPEN 7: green
     e.append(emr(38, {3, 0, 1, 0, 0xFF0000}));  // EMR_CREATEPEN 3: blue
     e.append(emr(37, {7}));
-    e.append(emr(54, {10, 10}));                // EMR_LINETO
+    e.append(emr(54, {10, 10}));  // EMR_LINETO
     e.append(emr(37, {3}));
     e.append(emr(54, {20, 20}));
-    e.append(emr(40, {7}));                     // EMR_DELETEOBJECT 7
-    e.append(emr(37, {7}));                     // a deleted object: nothing to select
+    e.append(emr(40, {7}));  // EMR_DELETEOBJECT 7
+    e.append(emr(37, {7}));  // a deleted object: nothing to select
     e.append(emr(54, {30, 30}));
     e.append(emr_eof());
     const auto records = records_of(write_metafile(read(finish_emf(e, 11)), true));
     const auto pens = with_function(records, kMetaCreatePenIndirect);
     ASSERT_EQ(pens.size(), 2u);
     EXPECT_EQ(std::uint16_t(pens[0].words[3]), 0xFF00);  // green first
-    EXPECT_EQ(pens[1].words[4], 0x00FF);  // then blue (high word of 0x00FF0000)
+    EXPECT_EQ(pens[1].words[4], 0x00FF);                 // then blue (high word of 0x00FF0000)
     const auto selects = with_function(records, kMetaSelectObject);
     ASSERT_EQ(selects.size(), 2u);
     EXPECT_EQ(selects[0].words[0], 0);
@@ -268,9 +270,9 @@ TEST(MetafileWrite, EmfObjectIndicesMapToWmfSlots) {
 
 TEST(MetafileWrite, DamagedRecordsAreLeftOutWithoutHarm) {
     Bytes e = emf_96dpi(2540, 2540);
-    e.append(emr(87, {0, 0, 0, 0, -1}));              // EMR_POLYLINE16 claiming 2^32 - 1 points
+    e.append(emr(87, {0, 0, 0, 0, -1}));                                // EMR_POLYLINE16 claiming 2^32 - 1 points
     e.append(emr(81, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 40, 0, 0}));  // EMR_STRETCHDIBITS, BITMAPINFO outside
-    e.append(emr(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 50000, 76}));            // EMR_EXTTEXTOUTW, string outside
+    e.append(emr(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 50000, 76}));          // EMR_EXTTEXTOUTW, string outside
     e.append(emr(43, {1, 1, 5, 5}));
     e.append(emr_eof());
     const auto bytes = write_metafile(read(finish_emf(e, 6)), true);
@@ -303,18 +305,18 @@ TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
     const auto lines = with_function(records, kMetaPolyline);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4].words, (std::vector<std::int16_t>{2, std::int16_t(80 * k), std::int16_t(50 * k),
-                                                          std::int16_t(86 * k), std::int16_t(50 * k)}));
+                                                         std::int16_t(86 * k), std::int16_t(50 * k)}));
 }
 
 TEST(MetafileWrite, ClipOfRectanglesClipsToThemNotToTheirBounds) {
     // Two boxes side by side, as a clip path and as a clip region: the clip is their bounds less
     // the gap between them.
     Bytes path;
-    path.append(emr(59, {}));                  // EMR_BEGINPATH
-    path.append(emr(43, {10, 10, 20, 20}));    // EMR_RECTANGLE
+    path.append(emr(59, {}));                // EMR_BEGINPATH
+    path.append(emr(43, {10, 10, 20, 20}));  // EMR_RECTANGLE
     path.append(emr(43, {30, 10, 40, 20}));
-    path.append(emr(60, {}));                  // EMR_ENDPATH
-    path.append(emr(67, {5}));                 // EMR_SELECTCLIPPATH, RGN_COPY
+    path.append(emr(60, {}));   // EMR_ENDPATH
+    path.append(emr(67, {5}));  // EMR_SELECTCLIPPATH, RGN_COPY
     // EMR_EXTSELECTCLIPRGN, RGN_COPY; RGNDATA of two rectangles (device units: the picture's pixels).
     const auto region = emr(75, {64, 5, 32, 1, 2, 32, 10, 10, 40, 20, 10, 10, 20, 20, 30, 10, 40, 20});
     struct Case {
@@ -334,11 +336,11 @@ TEST(MetafileWrite, ClipOfRectanglesClipsToThemNotToTheirBounds) {
         const auto intersect = with_function(records, kMetaIntersectClipRect);
         ASSERT_EQ(intersect.size(), 1u);
         EXPECT_EQ(intersect[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(40 * k),
-                                                                  std::int16_t(10 * k), std::int16_t(10 * k)}));
+                                                                 std::int16_t(10 * k), std::int16_t(10 * k)}));
         const auto exclude = with_function(records, kMetaExcludeClipRect);
         ASSERT_EQ(exclude.size(), 1u);
         EXPECT_EQ(exclude[0].words, (std::vector<std::int16_t>{std::int16_t(20 * k), std::int16_t(30 * k),
-                                                                std::int16_t(10 * k), std::int16_t(20 * k)}));
+                                                               std::int16_t(10 * k), std::int16_t(20 * k)}));
     }
 }
 
@@ -358,19 +360,17 @@ TEST(MetafileWrite, HatchedAndPatternPenStrokesAreFilledOutlines) {
         SCOPED_TRACE(c.name);
         Bytes e = emf_96dpi(2540, 2540);
         Bytes pen;
-        pen.u32(95).u32(c.dib ? 52 + 44 : 52);                // EMR_EXTCREATEPEN, size
-        pen.u32(1);                                          // ihPen
-        if (c.dib)
-            pen.u32(52).u32(40).u32(92).u32(4);              // offBmi, cbBmi, offBits, cbBits
-        else
-            pen.u32(0).u32(0).u32(0).u32(0);
-        pen.u32(0x00010200).u32(4);                          // PS_GEOMETRIC | PS_ENDCAP_FLAT, width 4
-        pen.u32(c.brush_style).u32(0xFF0000).u32(4);         // brush style, blue, HS_CROSS
-        pen.u32(0);                                          // no style entries
+        pen.u32(95).u32(c.dib ? 52 + 44 : 52);          // EMR_EXTCREATEPEN, size
+        pen.u32(1);                                     // ihPen
+        if (c.dib) pen.u32(52).u32(40).u32(92).u32(4);  // offBmi, cbBmi, offBits, cbBits
+        else pen.u32(0).u32(0).u32(0).u32(0);
+        pen.u32(0x00010200).u32(4);                   // PS_GEOMETRIC | PS_ENDCAP_FLAT, width 4
+        pen.u32(c.brush_style).u32(0xFF0000).u32(4);  // brush style, blue, HS_CROSS
+        pen.u32(0);                                   // no style entries
         if (c.dib) {
-            pen.u32(40).s32(1).s32(1).u16(1).u16(24);        // BITMAPINFOHEADER: 1 x 1, 24 bits
+            pen.u32(40).s32(1).s32(1).u16(1).u16(24);  // BITMAPINFOHEADER: 1 x 1, 24 bits
             pen.u32(0).u32(4).s32(0).s32(0).u32(0).u32(0);
-            pen.u8(0x00).u8(0xFF).u8(0x00).u8(0);            // a green pixel, padded
+            pen.u8(0x00).u8(0xFF).u8(0x00).u8(0);  // a green pixel, padded
         }
         e.append(pen.v);
         e.append(emr(37, {1}));
@@ -448,9 +448,9 @@ TEST(MetafileWrite, DashesAreMeasuredInTheWholePixelWidthOfThePen) {
     // A pen 8 units wide at a third of a pixel per unit is shown 3 pixels wide: its user style's
     // dash of 20 units and gap of 24 (2.5 and 3 pen widths) come to 7.5 and 9 pixels.
     Bytes e = emf_96dpi(2540, 2540);
-    e.append(emr(17, {8}));          // EMR_SETMAPMODE MM_ANISOTROPIC
-    e.append(emr(9, {300, 300}));    // EMR_SETWINDOWEXTEX
-    e.append(emr(11, {100, 100}));   // EMR_SETVIEWPORTEXTEX
+    e.append(emr(17, {8}));         // EMR_SETMAPMODE MM_ANISOTROPIC
+    e.append(emr(9, {300, 300}));   // EMR_SETWINDOWEXTEX
+    e.append(emr(11, {100, 100}));  // EMR_SETVIEWPORTEXTEX
     Bytes pen;
     pen.u32(95).u32(60);                     // EMR_EXTCREATEPEN, size
     pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
@@ -459,7 +459,7 @@ TEST(MetafileWrite, DashesAreMeasuredInTheWholePixelWidthOfThePen) {
     pen.u32(2).u32(20).u32(24);              // dash 20, gap 24
     e.append(pen.v);
     e.append(emr(37, {1}));
-    e.append(emr(27, {0, 150}));   // EMR_MOVETOEX
+    e.append(emr(27, {0, 150}));    // EMR_MOVETOEX
     e.append(emr(54, {285, 150}));  // EMR_LINETO: 95 pixels
     e.append(emr_eof());
     const auto records = records_of(write_metafile(read(finish_emf(e, 9)), true));
@@ -505,19 +505,19 @@ TEST(MetafileWrite, OnePixelStylesWmfLacksAreDrawnAsPieces) {
         EXPECT_EQ(pens[0].words[0] & 0xF, 0);  // PS_SOLID
         const auto lines = with_function(records, kMetaPolyline);
         ASSERT_EQ(lines.size(), c.pieces);
-        EXPECT_EQ(lines[0].words, (std::vector<std::int16_t>{2, std::int16_t(std::lround(0.5 * k)),
-                                                              std::int16_t(std::lround(50.5 * k)),
-                                                              std::int16_t(std::lround((c.first_end + 0.5) * k)),
-                                                              std::int16_t(std::lround(50.5 * k))}));
+        EXPECT_EQ(lines[0].words,
+                  (std::vector<std::int16_t>{2, std::int16_t(std::lround(0.5 * k)), std::int16_t(std::lround(50.5 * k)),
+                                             std::int16_t(std::lround((c.first_end + 0.5) * k)),
+                                             std::int16_t(std::lround(50.5 * k))}));
     }
 }
 
 TEST(MetafileWrite, PenUnderUnequalScalingIsStrokedAsItsOutline) {
     // Three pixels a unit down, one across: a pen 4 units wide draws a level line 12 pixels thick.
     Bytes e = emf_96dpi(2540, 2540);
-    e.append(emr(17, {8}));          // EMR_SETMAPMODE MM_ANISOTROPIC
-    e.append(emr(9, {100, 100}));    // EMR_SETWINDOWEXTEX
-    e.append(emr(11, {100, 300}));   // EMR_SETVIEWPORTEXTEX
+    e.append(emr(17, {8}));         // EMR_SETMAPMODE MM_ANISOTROPIC
+    e.append(emr(9, {100, 100}));   // EMR_SETWINDOWEXTEX
+    e.append(emr(11, {100, 300}));  // EMR_SETVIEWPORTEXTEX
     Bytes pen;
     pen.u32(95).u32(52);                     // EMR_EXTCREATEPEN, size
     pen.u32(1).u32(0).u32(0).u32(0).u32(0);  // ihPen, no bitmap
@@ -533,7 +533,7 @@ TEST(MetafileWrite, PenUnderUnequalScalingIsStrokedAsItsOutline) {
     EXPECT_TRUE(with_function(records, kMetaLineTo).empty());
     const auto brushes = with_function(records, kMetaCreateBrushIndirect);
     ASSERT_EQ(brushes.size(), 1u);
-    EXPECT_EQ(brushes[0].words[0], 0);           // BS_SOLID
+    EXPECT_EQ(brushes[0].words[0], 0);                      // BS_SOLID
     EXPECT_EQ(std::uint16_t(brushes[0].words[1]), 0xFF00);  // green
     const auto polygons = with_function(records, kMetaPolygon);
     ASSERT_EQ(polygons.size(), 1u);

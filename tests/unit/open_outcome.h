@@ -14,9 +14,8 @@ inline constexpr const char* kLoads = "loads";
 
 // Every message a load may end with when the file's contents are at fault.
 inline const std::set<std::string>& content_messages() {
-    static const std::set<std::string> messages{gfx::kStreamReadError, gfx::kBitmapNotValid,
-                                                gfx::kIconNotValid, gfx::kMetafileNotValid,
-                                                gfx::kOutOfMemory};
+    static const std::set<std::string> messages{gfx::kStreamReadError, gfx::kBitmapNotValid, gfx::kIconNotValid,
+                                                gfx::kMetafileNotValid, gfx::kOutOfMemory};
     return messages;
 }
 

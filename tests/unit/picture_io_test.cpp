@@ -80,15 +80,14 @@ TEST_P(UnknownExtension, NamesTheExtensionInItsOwnCase) {
     EXPECT_EQ(message_of([] { picture_files::load_picture(GetParam().name); }), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, UnknownExtension,
-    testing::Values(ExtensionCase{"notes.txt", "Unknown picture file extension (.txt)"},
-                    ExtensionCase{"Notes.TxT", "Unknown picture file extension (.TxT)"},
-                    ExtensionCase{"nodot", "Unknown picture file extension (.)"},
-                    ExtensionCase{"folder.bmp/nodot", "Unknown picture file extension (.)"},
-                    ExtensionCase{"trailing.", "Unknown picture file extension (.)"},
-                    ExtensionCase{"", "Unknown picture file extension (.)"},
-                    ExtensionCase{"pointer.cur", "Unknown picture file extension (.cur)"}));
+INSTANTIATE_TEST_SUITE_P(Names, UnknownExtension,
+                         testing::Values(ExtensionCase{"notes.txt", "Unknown picture file extension (.txt)"},
+                                         ExtensionCase{"Notes.TxT", "Unknown picture file extension (.TxT)"},
+                                         ExtensionCase{"nodot", "Unknown picture file extension (.)"},
+                                         ExtensionCase{"folder.bmp/nodot", "Unknown picture file extension (.)"},
+                                         ExtensionCase{"trailing.", "Unknown picture file extension (.)"},
+                                         ExtensionCase{"", "Unknown picture file extension (.)"},
+                                         ExtensionCase{"pointer.cur", "Unknown picture file extension (.cur)"}));
 
 TEST_F(PictureIo, ExtensionInCapitalsLoads) {
     write_file("PICTURE.BMP", small_bmp());

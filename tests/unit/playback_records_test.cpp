@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -40,22 +39,22 @@ gfx::TMetafile emf(std::initializer_list<Bytes> records) {
     for (const Bytes& r : records) body.insert(body.end(), r.begin(), r.end());
     const Bytes eof = record(14, {0, 16, 20});
     Bytes file;
-    put32(file, 1);      // EMR_HEADER
-    put32(file, 88);     // its size
-    for (std::uint32_t v : {0u, 0u, 99u, 99u}) put32(file, v);        // rclBounds
-    for (std::uint32_t v : {0u, 0u, 2646u, 2646u}) put32(file, v);    // rclFrame, 0.01 mm: 100 px
-    put32(file, 0x464D4520);  // " EMF"
-    put32(file, 0x10000);     // version
-    put32(file, std::uint32_t(88 + body.size() + eof.size()));  // nBytes
-    put32(file, std::uint32_t(2 + records.size()));              // nRecords
-    put16(file, 4);           // nHandles
-    put16(file, 0);           // reserved
-    put32(file, 0);           // nDescription
-    put32(file, 0);           // offDescription
-    put32(file, 0);           // nPalEntries
-    put32(file, 960);         // szlDevice: 960 x 960 pixels ...
+    put32(file, 1);                                                 // EMR_HEADER
+    put32(file, 88);                                                // its size
+    for (std::uint32_t v : {0u, 0u, 99u, 99u}) put32(file, v);      // rclBounds
+    for (std::uint32_t v : {0u, 0u, 2646u, 2646u}) put32(file, v);  // rclFrame, 0.01 mm: 100 px
+    put32(file, 0x464D4520);                                        // " EMF"
+    put32(file, 0x10000);                                           // version
+    put32(file, std::uint32_t(88 + body.size() + eof.size()));      // nBytes
+    put32(file, std::uint32_t(2 + records.size()));                 // nRecords
+    put16(file, 4);                                                 // nHandles
+    put16(file, 0);                                                 // reserved
+    put32(file, 0);                                                 // nDescription
+    put32(file, 0);                                                 // offDescription
+    put32(file, 0);                                                 // nPalEntries
+    put32(file, 960);                                               // szlDevice: 960 x 960 pixels ...
     put32(file, 960);
-    put32(file, 254);         // ... on 254 x 254 mm
+    put32(file, 254);  // ... on 254 x 254 mm
     put32(file, 254);
     file.insert(file.end(), body.begin(), body.end());
     file.insert(file.end(), eof.begin(), eof.end());
@@ -63,9 +62,8 @@ gfx::TMetafile emf(std::initializer_list<Bytes> records) {
 }
 
 constexpr std::uint32_t EMR_MOVETOEX = 27, EMR_LINETO = 54, EMR_RECTANGLE = 43, EMR_POLYGON = 3,
-                        EMR_CREATEBRUSHINDIRECT = 39, EMR_SELECTOBJECT = 37, EMR_BEGINPATH = 59,
-                        EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61, EMR_FILLPATH = 62, EMR_SETMAPMODE = 17,
-                        EMR_INTERSECTCLIPRECT = 30;
+                        EMR_CREATEBRUSHINDIRECT = 39, EMR_SELECTOBJECT = 37, EMR_BEGINPATH = 59, EMR_ENDPATH = 60,
+                        EMR_CLOSEFIGURE = 61, EMR_FILLPATH = 62, EMR_SETMAPMODE = 17, EMR_INTERSECTCLIPRECT = 30;
 constexpr std::uint32_t kNullPen = 0x80000008;
 constexpr std::uint32_t kRedBrush = 0x000000FF;  // COLORREF of red
 
@@ -75,10 +73,9 @@ Bytes select(std::uint32_t index) { return record(EMR_SELECTOBJECT, {index}); }
 bool red(std::uint32_t argb) { return argb == 0xFFFF0000u; }
 bool transparent(std::uint32_t argb) { return (argb >> 24) == 0; }
 
-
 TEST(Playback, RectangleWithoutPenLeavesRightAndBottomEdgeUndrawnAndTheRestTransparent) {
-    const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
-                                                    record(EMR_RECTANGLE, {10, 20, 30, 40})}));
+    const auto shown = playback::play_metafile(
+        emf({red_brush_selected_a(), select(1), select(kNullPen), record(EMR_RECTANGLE, {10, 20, 30, 40})}));
     ASSERT_EQ(shown.width, 100);
     ASSERT_EQ(shown.height, 100);
     EXPECT_TRUE(red(shown.at(10, 20)));
@@ -108,23 +105,24 @@ TEST(Playback, RectangleOutlinedByAWidePenIsCentredOnItsRightAndBottomEdgesToo) 
 TEST(Playback, EllipseWithAOnePixelPenFillsItsBoxLeavingOutTheRightAndBottomEdges) {
     constexpr std::uint32_t EMR_CREATEPEN = 38, EMR_ELLIPSE = 42;
     const auto shown = playback::play_metafile(emf({record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
-                                                    record(EMR_CREATEBRUSHINDIRECT, {2, 0, 0x00FF0000, 0}),
-                                                    select(2), record(EMR_ELLIPSE, {10, 10, 21, 21})}));
+                                                    record(EMR_CREATEBRUSHINDIRECT, {2, 0, 0x00FF0000, 0}), select(2),
+                                                    record(EMR_ELLIPSE, {10, 10, 21, 21})}));
     // Columns and rows 10..20: the box's right and bottom edges (21) are left out.
-    for (auto [x, y] : {std::pair{15, 10}, {10, 15}, {20, 15}, {15, 20}}) EXPECT_TRUE(red(shown.at(x, y))) << x << "," << y;
+    for (auto [x, y] : {std::pair{15, 10}, {10, 15}, {20, 15}, {15, 20}})
+        EXPECT_TRUE(red(shown.at(x, y))) << x << "," << y;
     EXPECT_EQ(shown.at(15, 15), 0xFF0000FFu);  // the blue brush inside
-    for (auto [x, y] : {std::pair{10, 10}, {21, 15}, {15, 21}, {9, 15}}) EXPECT_TRUE(transparent(shown.at(x, y))) << x << "," << y;
+    for (auto [x, y] : {std::pair{10, 10}, {21, 15}, {15, 21}, {9, 15}})
+        EXPECT_TRUE(transparent(shown.at(x, y))) << x << "," << y;
 }
 
 TEST(Playback, TwoFiguresOfOnePathAreNotJoinedByTheirClose) {
     // Two squares far apart in one path: closing the second must not draw back to the first.
-    const auto shown = playback::play_metafile(emf({
-        red_brush_selected_a(), select(1), select(kNullPen), record(EMR_BEGINPATH, {}),
-        record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {20, 10}), record(EMR_LINETO, {20, 20}),
-        record(EMR_LINETO, {10, 20}), record(EMR_CLOSEFIGURE, {}),
-        record(EMR_MOVETOEX, {70, 70}), record(EMR_LINETO, {80, 70}), record(EMR_LINETO, {80, 80}),
-        record(EMR_LINETO, {70, 80}), record(EMR_CLOSEFIGURE, {}), record(EMR_ENDPATH, {}),
-        record(EMR_FILLPATH, {0, 0, 99, 99})}));
+    const auto shown = playback::play_metafile(
+        emf({red_brush_selected_a(), select(1), select(kNullPen), record(EMR_BEGINPATH, {}),
+             record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {20, 10}), record(EMR_LINETO, {20, 20}),
+             record(EMR_LINETO, {10, 20}), record(EMR_CLOSEFIGURE, {}), record(EMR_MOVETOEX, {70, 70}),
+             record(EMR_LINETO, {80, 70}), record(EMR_LINETO, {80, 80}), record(EMR_LINETO, {70, 80}),
+             record(EMR_CLOSEFIGURE, {}), record(EMR_ENDPATH, {}), record(EMR_FILLPATH, {0, 0, 99, 99})}));
     EXPECT_TRUE(red(shown.at(15, 15)));
     EXPECT_TRUE(red(shown.at(75, 75)));
     EXPECT_TRUE(transparent(shown.at(45, 45)));
@@ -133,9 +131,9 @@ TEST(Playback, TwoFiguresOfOnePathAreNotJoinedByTheirClose) {
 
 TEST(Playback, FixedMappingModeMeasuresAtNinetySixDotsPerInch) {
     // MM_LOENGLISH: 0.01 inch a unit, y up. 50 units are 48 pixels at 96 dpi.
-    const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
-                                                    record(EMR_SETMAPMODE, {4}),
-                                                    record(EMR_RECTANGLE, {0, 0, 50, std::uint32_t(-50)})}));
+    const auto shown =
+        playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen), record(EMR_SETMAPMODE, {4}),
+                                     record(EMR_RECTANGLE, {0, 0, 50, std::uint32_t(-50)})}));
     EXPECT_TRUE(red(shown.at(2, 2)));
     EXPECT_TRUE(red(shown.at(46, 46)));
     EXPECT_TRUE(transparent(shown.at(52, 20)));
@@ -143,9 +141,9 @@ TEST(Playback, FixedMappingModeMeasuresAtNinetySixDotsPerInch) {
 }
 
 TEST(Playback, ClipRectangleKeepsFiguresInside) {
-    const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
-                                                    record(EMR_INTERSECTCLIPRECT, {0, 0, 50, 50}),
-                                                    record(EMR_RECTANGLE, {10, 10, 90, 90})}));
+    const auto shown = playback::play_metafile(
+        emf({red_brush_selected_a(), select(1), select(kNullPen), record(EMR_INTERSECTCLIPRECT, {0, 0, 50, 50}),
+             record(EMR_RECTANGLE, {10, 10, 90, 90})}));
     EXPECT_TRUE(red(shown.at(49, 49)));
     EXPECT_TRUE(transparent(shown.at(50, 49)));
     EXPECT_TRUE(transparent(shown.at(80, 80)));
@@ -188,11 +186,11 @@ TEST(Playback, FigurePointsBetweenPixelsMoveToTheNearestPixelCorner) {
     // A tenth-scale world transform puts the corners at 10.4 and 19.6 (left square) and 40.6 and
     // 49.4 (right square): each edge moves to the nearest whole pixel before the fill.
     constexpr std::uint32_t EMR_SETWORLDTRANSFORM = 35, kTenth = 0x3DCCCCCD;  // 0.1f
-    const auto shown = playback::play_metafile(emf({
-        red_brush_selected_a(), select(1), select(kNullPen),
-        record(EMR_SETWORLDTRANSFORM, {kTenth, 0, 0, kTenth, 0, 0}),
-        record(EMR_POLYGON, {0, 0, 99, 99, 4, 104, 104, 196, 104, 196, 196, 104, 196}),
-        record(EMR_POLYGON, {0, 0, 99, 99, 4, 406, 406, 494, 406, 494, 494, 406, 494})}));
+    const auto shown =
+        playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
+                                     record(EMR_SETWORLDTRANSFORM, {kTenth, 0, 0, kTenth, 0, 0}),
+                                     record(EMR_POLYGON, {0, 0, 99, 99, 4, 104, 104, 196, 104, 196, 196, 104, 196}),
+                                     record(EMR_POLYGON, {0, 0, 99, 99, 4, 406, 406, 494, 406, 494, 494, 406, 494})}));
     EXPECT_TRUE(red(shown.at(10, 10)));
     EXPECT_TRUE(red(shown.at(19, 19)));
     EXPECT_TRUE(transparent(shown.at(20, 15)));
@@ -207,10 +205,10 @@ TEST(Playback, PenWidthIsTheDistanceBetweenThePixelsItsEndsLandOn) {
     // 8) land on pixels 1 and 3, so the line along y = 200 (pixel 35) is two pixels thick.
     constexpr std::uint32_t EMR_SETWORLDTRANSFORM = 35, EMR_CREATEPEN = 38;
     constexpr std::uint32_t kScale = 0x3E2B020C, kOffset = 0x3FAAE148;  // 0.167f, 1.335f
-    const auto shown = playback::play_metafile(emf({
-        record(EMR_SETWORLDTRANSFORM, {kScale, 0, 0, kScale, kOffset, kOffset}),
-        record(EMR_CREATEPEN, {1, 0, 8, 0, kRedBrush}), select(1),
-        record(EMR_MOVETOEX, {60, 200}), record(EMR_LINETO, {500, 200})}));
+    const auto shown =
+        playback::play_metafile(emf({record(EMR_SETWORLDTRANSFORM, {kScale, 0, 0, kScale, kOffset, kOffset}),
+                                     record(EMR_CREATEPEN, {1, 0, 8, 0, kRedBrush}), select(1),
+                                     record(EMR_MOVETOEX, {60, 200}), record(EMR_LINETO, {500, 200})}));
     EXPECT_TRUE(transparent(shown.at(40, 33)));
     EXPECT_TRUE(red(shown.at(40, 34)));
     EXPECT_TRUE(red(shown.at(40, 35)));
@@ -261,18 +259,18 @@ TEST(Playback, DashesOfAWidePenAlongAFlatLineCoverWholePixelsFromItsStart) {
     // A line from (10, 20) to (190, 20): dashes 3 pen widths long and gaps 1 (user style: 4 on,
     // 2 off, 8 on, 2 off), caps included. A pen of odd width lies half a pixel below the line and
     // its square caps end on whole pixels; a round tip of even width is a disc centred on its point.
-    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometric = 0x10000, kSquare = 0x100, kFlat = 0x200,
-                            PS_DASH = 1, PS_USERSTYLE = 7;
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometric = 0x10000, kSquare = 0x100, kFlat = 0x200, PS_DASH = 1,
+                            PS_USERSTYLE = 7;
     using Runs = std::vector<std::pair<int, int>>;
     struct Case {
         const char* name;
         Bytes pen;
-        int top, bottom;  // the rows the line covers
+        int top, bottom;    // the rows the line covers
         Runs middle, edge;  // the first dashes along row 20, and along the top and bottom rows
     };
     auto pen = [&](std::uint32_t style, std::uint32_t width, std::initializer_list<std::uint32_t> entries) {
-        std::vector<std::uint32_t> fields{1, 0, 0, 0, 0, kGeometric | style, width, 0, kRedBrush, 0,
-                                          std::uint32_t(entries.size())};
+        std::vector<std::uint32_t> fields{
+            1, 0, 0, 0, 0, kGeometric | style, width, 0, kRedBrush, 0, std::uint32_t(entries.size())};
         fields.insert(fields.end(), entries);
         Bytes r;
         put32(r, EMR_EXTCREATEPEN);
@@ -281,14 +279,30 @@ TEST(Playback, DashesOfAWidePenAlongAFlatLineCoverWholePixelsFromItsStart) {
         return r;
     };
     const Case cases[] = {
-        {"flat, width 4", pen(kFlat | PS_DASH, 4, {}), 18, 21,
-         {{10, 21}, {26, 37}, {42, 53}, {58, 69}}, {{10, 21}, {26, 37}, {42, 53}, {58, 69}}},
-        {"round, width 4", pen(PS_DASH, 4, {}), 18, 21,
-         {{8, 19}, {24, 35}, {40, 51}, {56, 67}}, {{9, 18}, {25, 34}, {41, 50}, {57, 66}}},
-        {"square, width 5", pen(kSquare | PS_DASH, 5, {}), 18, 22,
-         {{8, 21}, {28, 41}, {48, 61}, {68, 81}}, {{8, 21}, {28, 41}, {48, 61}, {68, 81}}},
-        {"user style, flat, width 3", pen(kFlat | PS_USERSTYLE, 3, {4, 2, 8, 2}), 19, 21,
-         {{10, 13}, {16, 23}, {26, 29}, {32, 39}}, {{10, 13}, {16, 23}, {26, 29}, {32, 39}}},
+        {"flat, width 4",
+         pen(kFlat | PS_DASH, 4, {}),
+         18,
+         21,
+         {{10, 21}, {26, 37}, {42, 53}, {58, 69}},
+         {{10, 21}, {26, 37}, {42, 53}, {58, 69}}},
+        {"round, width 4",
+         pen(PS_DASH, 4, {}),
+         18,
+         21,
+         {{8, 19}, {24, 35}, {40, 51}, {56, 67}},
+         {{9, 18}, {25, 34}, {41, 50}, {57, 66}}},
+        {"square, width 5",
+         pen(kSquare | PS_DASH, 5, {}),
+         18,
+         22,
+         {{8, 21}, {28, 41}, {48, 61}, {68, 81}},
+         {{8, 21}, {28, 41}, {48, 61}, {68, 81}}},
+        {"user style, flat, width 3",
+         pen(kFlat | PS_USERSTYLE, 3, {4, 2, 8, 2}),
+         19,
+         21,
+         {{10, 13}, {16, 23}, {26, 29}, {32, 39}},
+         {{10, 13}, {16, 23}, {26, 29}, {32, 39}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,11 +332,10 @@ TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
     // Window 100 x 100 on a viewport 200 x 100: a pen 5 units wide is 10 pixels across an upright
     // line and 5 across a flat one.
     constexpr std::uint32_t EMR_SETWINDOWEXTEX = 9, EMR_SETVIEWPORTEXTEX = 11, MM_ANISOTROPIC = 8;
-    const auto shown = playback::play_metafile(emf({record(EMR_SETMAPMODE, {MM_ANISOTROPIC}),
-                                                    record(EMR_SETWINDOWEXTEX, {100, 100}),
-                                                    record(EMR_SETVIEWPORTEXTEX, {200, 100}), geometric_pen(5), select(1),
-                                                    record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {10, 40}),
-                                                    record(EMR_MOVETOEX, {20, 70}), record(EMR_LINETO, {40, 70})}));
+    const auto shown = playback::play_metafile(
+        emf({record(EMR_SETMAPMODE, {MM_ANISOTROPIC}), record(EMR_SETWINDOWEXTEX, {100, 100}),
+             record(EMR_SETVIEWPORTEXTEX, {200, 100}), geometric_pen(5), select(1), record(EMR_MOVETOEX, {10, 10}),
+             record(EMR_LINETO, {10, 40}), record(EMR_MOVETOEX, {20, 70}), record(EMR_LINETO, {40, 70})}));
     const auto upright = red_run(shown, 25, true), flat = red_run(shown, 60, false);
     EXPECT_EQ(upright.second - upright.first + 1, 10);
     EXPECT_EQ(flat.second - flat.first + 1, 5);
@@ -330,13 +343,13 @@ TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
 
 TEST(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTheyRun) {
     constexpr std::uint32_t EMR_CREATEPEN = 38;
-    const auto shown = playback::play_metafile(emf({
-        record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
-        record(EMR_MOVETOEX, {10, 20}), record(EMR_LINETO, {10, 10}),   // up
-        record(EMR_MOVETOEX, {40, 30}), record(EMR_LINETO, {30, 30}),   // left
-        record(EMR_MOVETOEX, {50, 30}), record(EMR_LINETO, {60, 30}),     // right
-        record(EMR_CREATEPEN, {2, 0, 1, 0, kRedBrush}), select(2),         // one unit wide
-        record(EMR_MOVETOEX, {50, 40}), record(EMR_LINETO, {60, 40})}));
+    const auto shown =
+        playback::play_metafile(emf({record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
+                                     record(EMR_MOVETOEX, {10, 20}), record(EMR_LINETO, {10, 10}),  // up
+                                     record(EMR_MOVETOEX, {40, 30}), record(EMR_LINETO, {30, 30}),  // left
+                                     record(EMR_MOVETOEX, {50, 30}), record(EMR_LINETO, {60, 30}),  // right
+                                     record(EMR_CREATEPEN, {2, 0, 1, 0, kRedBrush}), select(2),     // one unit wide
+                                     record(EMR_MOVETOEX, {50, 40}), record(EMR_LINETO, {60, 40})}));
     EXPECT_TRUE(red(shown.at(10, 20)));
     EXPECT_TRUE(red(shown.at(10, 11)));
     EXPECT_TRUE(transparent(shown.at(10, 10)));
@@ -355,11 +368,11 @@ TEST(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayThey
 TEST(Playback, OnePixelLineTakesTheNearestPixelAcrossEachStepAndTheLowerOneHalfway) {
     // From (10, 10) to (14, 11): a quarter pixel down a step; at 12 the line is halfway.
     constexpr std::uint32_t EMR_CREATEPEN = 38;
-    const auto shown = playback::play_metafile(emf({
-        record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1),
-        record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {14, 11}),
-        // a line reaching far outside the picture on both sides, drawn across it
-        record(EMR_MOVETOEX, {std::uint32_t(-4000000), 50}), record(EMR_LINETO, {4000000, 50})}));
+    const auto shown = playback::play_metafile(
+        emf({record(EMR_CREATEPEN, {1, 0, 0, 0, kRedBrush}), select(1), record(EMR_MOVETOEX, {10, 10}),
+             record(EMR_LINETO, {14, 11}),
+             // a line reaching far outside the picture on both sides, drawn across it
+             record(EMR_MOVETOEX, {std::uint32_t(-4000000), 50}), record(EMR_LINETO, {4000000, 50})}));
     EXPECT_TRUE(red(shown.at(11, 10)));
     EXPECT_TRUE(red(shown.at(12, 10)));
     EXPECT_TRUE(transparent(shown.at(12, 11)));
@@ -374,16 +387,26 @@ TEST(Playback, EscapementTurnsClockwiseAsSeenOnAMappingWithYUp) {
     constexpr std::uint32_t EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11,
                             EMR_SETBKMODE = 18, EMR_SETTEXTCOLOR = 24, EMR_EXTCREATEFONTINDIRECTW = 82,
                             EMR_EXTTEXTOUTW = 84, kOne = 0x3F800000;
-    const auto shown = playback::play_metafile(emf({
-        record(EMR_SETMAPMODE, {8}), record(EMR_SETWINDOWEXTEX, {100, std::uint32_t(-100)}),
-        record(EMR_SETVIEWPORTEXTEX, {100, 100}), record(EMR_SETWINDOWORGEX, {0, 100}),
-        record(EMR_EXTCREATEFONTINDIRECTW, {1, std::uint32_t(-20), 0, 2700, 2700, 400, 0, 0,  // height .. flags
-                                            0x00720041, 0x00610069, 0x0000006C, 0, 0, 0, 0, 0,  // "Arial"
-                                            0, 0, 0, 0, 0, 0, 0, 0}),
-        select(1), record(EMR_SETTEXTCOLOR, {kRedBrush}), record(EMR_SETBKMODE, {1}),
-        record(EMR_EXTTEXTOUTW, {0, 0, 99, 99, 1, kOne, kOne,  // bounds, graphics mode, scales
-                                 50, 50, 5, 76, 0, 0, 0, 0, 0, 0,  // reference, 5 characters at 76
-                                 0x00490049, 0x00490049, 0x00000049})}));  // "IIIII"
+    const auto shown = playback::play_metafile(
+        emf({record(EMR_SETMAPMODE, {8}), record(EMR_SETWINDOWEXTEX, {100, std::uint32_t(-100)}),
+             record(EMR_SETVIEWPORTEXTEX, {100, 100}), record(EMR_SETWINDOWORGEX, {0, 100}),
+             record(EMR_EXTCREATEFONTINDIRECTW, {1,          std::uint32_t(-20),
+                                                 0,          2700,
+                                                 2700,       400,
+                                                 0,          0,  // height .. flags
+                                                 0x00720041, 0x00610069,
+                                                 0x0000006C, 0,
+                                                 0,          0,
+                                                 0,          0,  // "Arial"
+                                                 0,          0,
+                                                 0,          0,
+                                                 0,          0,
+                                                 0,          0}),
+             select(1), record(EMR_SETTEXTCOLOR, {kRedBrush}), record(EMR_SETBKMODE, {1}),
+             record(EMR_EXTTEXTOUTW,
+                    {0,          0,          99,        99, 1, kOne, kOne,           // bounds, graphics mode, scales
+                     50,         50,         5,         76, 0, 0,    0,    0, 0, 0,  // reference, 5 characters at 76
+                     0x00490049, 0x00490049, 0x00000049})}));                        // "IIIII"
     int above = 0, below = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
@@ -396,14 +419,15 @@ TEST(Playback, StretchedBitmapShowsTheSourcePixelUnderEachPixelCentre) {
     // Red, blue and green pixels shrunk onto two: the centres (0.5 and 1.5 of 2) lie on the red
     // and the green source pixel (0.75 and 2.25 of 3); sampling at pixel corners would give blue.
     constexpr std::uint32_t EMR_STRETCHDIBITS = 81;
-    const auto shown = playback::play_metafile(emf({record(EMR_STRETCHDIBITS, {
-        0, 0, 99, 99,             // bounds
-        10, 10, 0, 0, 3, 1,       // destination x, y; source x, y, width, height
-        80, 40, 120, 12,          // header offset and size, bits offset and size
-        0, 0x00CC0020, 2, 1,      // DIB_RGB_COLORS, SRCCOPY, destination width and height
-        40, 3, 1, 0x00180001,     // BITMAPINFOHEADER: size, 3 x 1, one plane of 24 bits
-        0, 12, 0, 0, 0, 0,        // BI_RGB, image size, resolution, colours
-        0xFFFF0000, 0xFF000000, 0})}));  // blue-green-red bytes: red, blue, green, padding
+    const auto shown = playback::play_metafile(
+        emf({record(EMR_STRETCHDIBITS,
+                    {0,          0,          99,  99,                // bounds
+                     10,         10,         0,   0,          3, 1,  // destination x, y; source x, y, width, height
+                     80,         40,         120, 12,                // header offset and size, bits offset and size
+                     0,          0x00CC0020, 2,   1,           // DIB_RGB_COLORS, SRCCOPY, destination width and height
+                     40,         3,          1,   0x00180001,  // BITMAPINFOHEADER: size, 3 x 1, one plane of 24 bits
+                     0,          12,         0,   0,          0, 0,  // BI_RGB, image size, resolution, colours
+                     0xFFFF0000, 0xFF000000, 0})}));                 // blue-green-red bytes: red, blue, green, padding
     EXPECT_TRUE(red(shown.at(10, 10)));
     EXPECT_EQ(shown.at(11, 10), 0xFF00FF00u);
     EXPECT_TRUE(transparent(shown.at(12, 10)));
@@ -423,12 +447,13 @@ TEST(Playback, ClipOfSeveralSquaresSetAgainAfterClippingWasTurnedOffKeepsThinStr
             b.insert(b.end(), r.begin(), r.end());
         return b;
     };
-    auto strip = [](std::uint32_t y) { return record(EMR_POLYGON, {0, 0, 99, 99, 4, 0, y, 99, y, 99, y + 1, 0, y + 1}); };
-    const auto shown = playback::play_metafile(emf({
-        red_brush_selected_a(), select(1), select(kNullPen),
-        squares_clip(60), strip(61),
-        record(EMR_EXTSELECTCLIPRGN, {0, RGN_COPY}), strip(80),  // no clip
-        squares_clip(10), strip(12)}));
+    auto strip = [](std::uint32_t y) {
+        return record(EMR_POLYGON, {0, 0, 99, 99, 4, 0, y, 99, y, 99, y + 1, 0, y + 1});
+    };
+    const auto shown =
+        playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen), squares_clip(60), strip(61),
+                                     record(EMR_EXTSELECTCLIPRGN, {0, RGN_COPY}), strip(80),  // no clip
+                                     squares_clip(10), strip(12)}));
     EXPECT_TRUE(red(shown.at(11, 61)));
     EXPECT_TRUE(red(shown.at(20, 80)));
     EXPECT_TRUE(red(shown.at(11, 12)));
@@ -442,13 +467,15 @@ TEST(Playback, HalftoneStretchingBlendsNeighbouringSourcePixels) {
     // grey; with COLORONCOLOR each is black or white.
     constexpr std::uint32_t EMR_SETSTRETCHBLTMODE = 21, EMR_STRETCHDIBITS = 81;
     auto stretch_at = [](std::uint32_t y) {
-        return record(EMR_STRETCHDIBITS, {0, 0, 99, 99, 10, y, 0, 0, 2, 1,  // bounds, destination, source
-                                          80, 40, 120, 8, 0, 0x00CC0020, 8, 1,  // header, bits, SRCCOPY, 8 x 1
-                                          40, 2, 1, 0x00180001, 0, 8, 0, 0, 0, 0,  // 2 x 1, 24 bits
-                                          0xFF000000, 0x0000FFFF});  // black, white, padding
+        return record(
+            EMR_STRETCHDIBITS,
+            {0,          0,         99,  99,         10, y,          0, 0, 2, 1,  // bounds, destination, source
+             80,         40,        120, 8,          0,  0x00CC0020, 8, 1,        // header, bits, SRCCOPY, 8 x 1
+             40,         2,         1,   0x00180001, 0,  8,          0, 0, 0, 0,  // 2 x 1, 24 bits
+             0xFF000000, 0x0000FFFF});                                            // black, white, padding
     };
-    const auto shown = playback::play_metafile(emf({record(EMR_SETSTRETCHBLTMODE, {4}), stretch_at(10),
-                                                    record(EMR_SETSTRETCHBLTMODE, {3}), stretch_at(20)}));
+    const auto shown = playback::play_metafile(
+        emf({record(EMR_SETSTRETCHBLTMODE, {4}), stretch_at(10), record(EMR_SETSTRETCHBLTMODE, {3}), stretch_at(20)}));
     auto grey = [](std::uint32_t argb) {
         const std::uint32_t r = (argb >> 16) & 0xFF;
         return r > 0x20 && r < 0xE0;
@@ -465,18 +492,19 @@ TEST(Playback, HalftoneStretchingBlendsNeighbouringSourcePixels) {
 TEST(Playback, PolygonClaimingMorePointsThanItsRecordHoldsDrawsOnlyWhatIsThere) {
     // A polygon record says 100000 points but holds three: no read past the record, the three
     // points drawn.
-    const auto shown = playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
-                                                    record(EMR_POLYGON, {0, 0, 99, 99, 100000, 10, 10, 90, 10, 10, 90})}));
+    const auto shown =
+        playback::play_metafile(emf({red_brush_selected_a(), select(1), select(kNullPen),
+                                     record(EMR_POLYGON, {0, 0, 99, 99, 100000, 10, 10, 90, 10, 10, 90})}));
     EXPECT_TRUE(red(shown.at(20, 20)));
     EXPECT_TRUE(transparent(shown.at(80, 80)));
 }
 
 TEST(Playback, RecordsCutShortAndUnknownRecordsAreSkipped) {
-    const auto shown = playback::play_metafile(emf({record(EMR_RECTANGLE, {10}),         // box cut off
-                                                    record(0x7777, {1, 2, 3}),           // no such record
-                                                    record(EMR_SELECTOBJECT, {12345}),   // no such object
-                                                    red_brush_selected_a(), select(1), select(kNullPen),
-                                                    record(EMR_RECTANGLE, {10, 10, 20, 20})}));
+    const auto shown = playback::play_metafile(
+        emf({record(EMR_RECTANGLE, {10}),        // box cut off
+             record(0x7777, {1, 2, 3}),          // no such record
+             record(EMR_SELECTOBJECT, {12345}),  // no such object
+             red_brush_selected_a(), select(1), select(kNullPen), record(EMR_RECTANGLE, {10, 10, 20, 20})}));
     EXPECT_TRUE(red(shown.at(15, 15)));
 }
 
@@ -485,11 +513,11 @@ TEST(Playback, RecordsCutShortAndUnknownRecordsAreSkipped) {
 gfx::TMetafile placeable_wmf(std::initializer_list<std::vector<std::uint16_t>> records, std::uint16_t width = 1000,
                              std::uint16_t height = 1000, std::uint16_t units_per_inch = 1000) {
     Bytes f;
-    put32(f, 0x9AC6CDD7);  // key
-    put16(f, 0);           // hmf
+    put32(f, 0x9AC6CDD7);                                                                     // key
+    put16(f, 0);                                                                              // hmf
     for (std::uint16_t v : {std::uint16_t(0), std::uint16_t(0), width, height}) put16(f, v);  // bounding box
     put16(f, units_per_inch);
-    put32(f, 0);           // reserved
+    put32(f, 0);  // reserved
     std::uint16_t checksum = 0;
     for (std::size_t i = 0; i + 1 < f.size(); i += 2) checksum ^= std::uint16_t(f[i] | (f[i + 1] << 8));
     put16(f, checksum);
@@ -507,7 +535,7 @@ gfx::TMetafile placeable_wmf(std::initializer_list<std::vector<std::uint16_t>> r
     put16(f, 9);    // header size in words
     put16(f, 0x300);
     put32(f, std::uint32_t(9 + body.size() / 2));
-    put16(f, 2);    // objects
+    put16(f, 2);  // objects
     put32(f, largest);
     put16(f, 0);
     f.insert(f.end(), body.begin(), body.end());
@@ -536,10 +564,10 @@ TEST(Playback, PlaceableMetafileDrawsAtWholeReferencePixelsOfItsFrame) {
     // (0, 588) to (820, 673) then spans columns 0..128 and starts at row 94 (not 129 and 93).
     const auto shown = playback::play_metafile(placeable_wmf(
         {
-            {0x02FC, 0, 0x00FF, 0x0000, 0},                    // CREATEBRUSHINDIRECT: solid red
-            {0x012D, 0},                                       // SELECTOBJECT 0
-            {0x02FA, 5, 0, 0, 0, 0},                           // CREATEPENINDIRECT: PS_NULL
-            {0x012D, 1},                                       // SELECTOBJECT 1
+            {0x02FC, 0, 0x00FF, 0x0000, 0},                   // CREATEBRUSHINDIRECT: solid red
+            {0x012D, 0},                                      // SELECTOBJECT 0
+            {0x02FA, 5, 0, 0, 0, 0},                          // CREATEPENINDIRECT: PS_NULL
+            {0x012D, 1},                                      // SELECTOBJECT 1
             {0x0324, 4, 0, 588, 820, 588, 820, 673, 0, 673},  // POLYGON
         },
         841, 673, 606));
@@ -554,9 +582,9 @@ TEST(Playback, PlaceableMetafileDrawsAtWholeReferencePixelsOfItsFrame) {
 TEST(Playback, BlitsWithoutABitmapSkipTheReservedWordBeforeTheirSize) {
     // PATCOPY over x 0..500, y 100..200 (pixels 0..47, 9..18) and x 500..1000, y 500..600.
     const auto shown = playback::play_metafile(placeable_wmf({
-        {0x02FC, 0, 0x00FF, 0x0000, 0},                     // CREATEBRUSHINDIRECT: solid red
-        {0x012D, 0},                                        // SELECTOBJECT 0
-        {0x0940, 0x0021, 0x00F0, 0, 0, 0, 100, 500, 100, 0},  // DIBBITBLT: rop, src y x, reserved, h w y x
+        {0x02FC, 0, 0x00FF, 0x0000, 0},                         // CREATEBRUSHINDIRECT: solid red
+        {0x012D, 0},                                            // SELECTOBJECT 0
+        {0x0940, 0x0021, 0x00F0, 0, 0, 0, 100, 500, 100, 0},    // DIBBITBLT: rop, src y x, reserved, h w y x
         {0x0922, 0x0021, 0x00F0, 0, 0, 0, 100, 500, 500, 500},  // BITBLT, the same fields
     }));
     EXPECT_TRUE(red(shown.at(10, 12)));

@@ -26,21 +26,25 @@ constexpr std::int16_t kTextAt = 10;
 gfx::TMetafile wmf_text(const std::string& face, std::uint8_t charset, const std::string& text) {
     Bytes w = metafile_test::placeable_wmf(0, 0, 100, 100, 96);
     Bytes font;
-    font.u32(3 + 9 + 16).u16(0x02FB);                               // META_CREATEFONTINDIRECT
-    font.u16(std::uint16_t(kFontHeight)).u16(0).u16(0).u16(0).u16(400);  // height, width, escapement, orientation, weight
-    font.u8(0).u8(0).u8(0).u8(charset);                             // italic, underline, strike-out, character set
-    font.u8(0).u8(0).u8(0).u8(0);                                   // precisions, quality, pitch and family
+    font.u32(3 + 9 + 16).u16(0x02FB);  // META_CREATEFONTINDIRECT
+    font.u16(std::uint16_t(kFontHeight))
+        .u16(0)
+        .u16(0)
+        .u16(0)
+        .u16(400);                       // height, width, escapement, orientation, weight
+    font.u8(0).u8(0).u8(0).u8(charset);  // italic, underline, strike-out, character set
+    font.u8(0).u8(0).u8(0).u8(0);        // precisions, quality, pitch and family
     for (std::size_t i = 0; i < 32; ++i) font.u8(i < face.size() ? std::uint8_t(face[i]) : 0);  // face name
-    w.append(font.v).append(metafile_test::meta(0x012D, {0}));      // META_SELECTOBJECT
-    w.append(metafile_test::meta(0x0102, {1}));                     // META_SETBKMODE: TRANSPARENT
+    w.append(font.v).append(metafile_test::meta(0x012D, {0}));                                  // META_SELECTOBJECT
+    w.append(metafile_test::meta(0x0102, {1}));  // META_SETBKMODE: TRANSPARENT
     Bytes out;
     const std::size_t padded = (text.size() + 1) / 2 * 2;
     out.u32(std::uint32_t(3 + 1 + padded / 2 + 2)).u16(0x0521).u16(std::uint16_t(text.size()));  // META_TEXTOUT
     for (std::size_t i = 0; i < padded; ++i) out.u8(i < text.size() ? std::uint8_t(text[i]) : 0);
-    out.u16(kTextAt).u16(kTextAt);                                  // y, x
+    out.u16(kTextAt).u16(kTextAt);  // y, x
     w.append(out.v).append(metafile_test::meta_eof());
-    w.set32(22 + 6, std::uint32_t(w.v.size() - 22) / 2);            // META_HEADER size in words
-    w.set32(22 + 12, std::uint32_t(3 + 9 + 16));                    // largest record
+    w.set32(22 + 6, std::uint32_t(w.v.size() - 22) / 2);  // META_HEADER size in words
+    w.set32(22 + 12, std::uint32_t(3 + 9 + 16));          // largest record
     return gfx::read_metafile(gfx::MemorySource(w.v));
 }
 
@@ -49,19 +53,19 @@ gfx::TMetafile wmf_text(const std::string& face, std::uint8_t charset, const std
 gfx::TMetafile emf_text(const std::u16string& face, std::uint8_t charset, const std::u16string& text) {
     Bytes e = metafile_test::emf_header(0, 0, 2645, 2645);
     Bytes font;
-    font.u32(82).u32(104).u32(1);                                   // EMR_EXTCREATEFONTINDIRECTW, size, ihFont
-    font.s32(kFontHeight).s32(0).s32(0).s32(0).s32(400);            // height, width, escapement, orientation, weight
-    font.u8(0).u8(0).u8(0).u8(charset).u32(0);                      // italic .. character set; precisions .. family
+    font.u32(82).u32(104).u32(1);                         // EMR_EXTCREATEFONTINDIRECTW, size, ihFont
+    font.s32(kFontHeight).s32(0).s32(0).s32(0).s32(400);  // height, width, escapement, orientation, weight
+    font.u8(0).u8(0).u8(0).u8(charset).u32(0);            // italic .. character set; precisions .. family
     for (std::size_t i = 0; i < 32; ++i) font.u16(i < face.size() ? face[i] : 0);  // face name
-    e.append(font.v).append(metafile_test::emr(37, {1}));           // EMR_SELECTOBJECT
-    e.append(metafile_test::emr(18, {1}));                          // EMR_SETBKMODE: TRANSPARENT
+    e.append(font.v).append(metafile_test::emr(37, {1}));                          // EMR_SELECTOBJECT
+    e.append(metafile_test::emr(18, {1}));                                         // EMR_SETBKMODE: TRANSPARENT
     Bytes out;
     const std::size_t padded = (text.size() + 1) / 2 * 2;
-    out.u32(84).u32(std::uint32_t(76 + 2 * padded));                // EMR_EXTTEXTOUTW, size
-    out.s32(0).s32(0).s32(99).s32(99).u32(1);                       // bounds, GM_COMPATIBLE
-    out.u32(0x3F800000).u32(0x3F800000);                            // x and y scale 1.0
+    out.u32(84).u32(std::uint32_t(76 + 2 * padded));                        // EMR_EXTTEXTOUTW, size
+    out.s32(0).s32(0).s32(99).s32(99).u32(1);                               // bounds, GM_COMPATIBLE
+    out.u32(0x3F800000).u32(0x3F800000);                                    // x and y scale 1.0
     out.s32(kTextAt).s32(kTextAt).u32(std::uint32_t(text.size())).u32(76);  // reference, characters, at
-    out.u32(0).s32(0).s32(0).s32(0).s32(0).u32(0);                  // options, rectangle, no advances
+    out.u32(0).s32(0).s32(0).s32(0).s32(0).u32(0);                          // options, rectangle, no advances
     for (std::size_t i = 0; i < padded; ++i) out.u16(i < text.size() ? text[i] : 0);
     e.append(out.v).append(metafile_test::emr_eof());
     return gfx::read_metafile(gfx::MemorySource(metafile_test::finish_emf(e, 5)));
@@ -84,8 +88,7 @@ struct Case {
 TEST(SymbolFonts, CodesShowTheirUnicodeCharactersInAFaceThatHoldsThem) {
     const Case cases[] = {
         {"Symbol, SYMBOL_CHARSET: a is alpha", wmf_text("Symbol", 2, "a"), 0x03B1, u"STIXGeneral"},
-        {"Symbol, wide text at F000 + code: D is Delta", emf_text(u"Symbol", 2, u"\uF044"), 0x0394,
-         u"STIXGeneral"},
+        {"Symbol, wide text at F000 + code: D is Delta", emf_text(u"Symbol", 2, u"\uF044"), 0x0394, u"STIXGeneral"},
         {"Wingdings named with ANSI_CHARSET: 4A is a smiling face", wmf_text("Wingdings", 0, "J"), 0x263A, u"Symbola"},
         {"Wingdings 21 is a pencil beyond the basic plane", wmf_text("WINGDINGS", 2, "!"), 0x1F589, u"Symbola"},
         {"Wingdings 2: 50 is a check mark", wmf_text("Wingdings 2", 2, "P"), 0x2713, u"Symbola"},

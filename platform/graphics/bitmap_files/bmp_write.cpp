@@ -31,8 +31,7 @@ BmpFileParts bmp_file_parts(const TBitmap& bitmap) {
     const int bpp = bitmap.bits_per_pixel();
     const bool os2 = bitmap.origin().os2;
     const bool direct = bpp == 16 || bpp == 32;
-    const bool bitfields = !os2 && direct &&
-                           (bitmap.origin().bitfields || bitmap.masks() != default_bit_fields(bpp));
+    const bool bitfields = !os2 && direct && (bitmap.origin().bitfields || bitmap.masks() != default_bit_fields(bpp));
     const std::vector<TColor>& palette = bitmap.palette();
     const std::size_t full_table = bpp <= 8 ? std::size_t(1) << bpp : 0;
     // An OS/2 header has no colour count: its table is always full (missing entries black).

@@ -40,15 +40,19 @@ struct InfoHeader {
 };
 
 // Reads [offset, offset + out.size()) of the container, failing as truncated past its end.
-void read_within(const ByteSource& source, const DibLayout& layout, std::uint64_t offset,
-                 std::span<std::uint8_t> out) {
+void read_within(const ByteSource& source, const DibLayout& layout, std::uint64_t offset, std::span<std::uint8_t> out) {
     if (offset > layout.end || out.size() > layout.end - offset) fail_truncated("past the container");
     source.read(offset, out);
 }
 
 void check_format(const InfoHeader& info) {
     switch (info.bpp) {
-        case 1: case 4: case 8: case 16: case 24: case 32: break;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32: break;
         default: fail_invalid("bits per pixel");
     }
     switch (info.compression) {
@@ -206,8 +210,8 @@ DibResult read_run_length_rows(const ByteSource& source, const DibLayout& layout
         packed = storage;
     }
     DibResult result;
-    result.bitmap = TBitmap(header.width, header.height, header.bits_per_pixel, std::move(header.palette),
-                            header.masks, header.order);
+    result.bitmap = TBitmap(header.width, header.height, header.bits_per_pixel, std::move(header.palette), header.masks,
+                            header.order);
     decode_rle(packed, header.compression == BI_RLE4, result.bitmap);
     result.pixels_end = header.pixel_offset + available;
     return result;
@@ -218,8 +222,8 @@ DibResult read_rows(const ByteSource& source, const DibLayout& layout, DibHeader
     if (header.pixel_offset > layout.end || header.pixel_bytes > layout.end - header.pixel_offset)
         fail_truncated("pixel rows cut short");
     DibResult result;
-    result.bitmap = TBitmap(header.width, header.height, header.bits_per_pixel, std::move(header.palette),
-                            header.masks, header.order);
+    result.bitmap = TBitmap(header.width, header.height, header.bits_per_pixel, std::move(header.palette), header.masks,
+                            header.order);
     read_within(source, layout, header.pixel_offset, result.bitmap.pixels());
     result.pixels_end = header.pixel_offset + header.pixel_bytes;
     return result;

@@ -23,32 +23,32 @@ enum DibHeaderSize : std::uint32_t {
 
 // Where a device-independent bitmap lies in its container.
 struct DibLayout {
-    std::uint64_t header_offset = 0;              // the info header (12 bytes OS/2, 40 or more Windows)
-    std::optional<std::uint64_t> pixel_offset;    // BMP file: bfOffBits; empty: right after the colour table
-    std::uint64_t end = 0;                        // the container's bytes end here
-    bool icon_image = false;                      // height counts colour image + 1-bit AND mask
+    std::uint64_t header_offset = 0;            // the info header (12 bytes OS/2, 40 or more Windows)
+    std::optional<std::uint64_t> pixel_offset;  // BMP file: bfOffBits; empty: right after the colour table
+    std::uint64_t end = 0;                      // the container's bytes end here
+    bool icon_image = false;                    // height counts colour image + 1-bit AND mask
 };
 
 // Everything before a bitmap's pixel rows, read and checked: what it takes to make and fill them.
 struct DibHeader {
     int width = 0;
-    int height = 0;                    // of the image: for an icon image half the header's height
+    int height = 0;  // of the image: for an icon image half the header's height
     int bits_per_pixel = 0;
     RowOrder order = RowOrder::bottom_up;
-    std::uint32_t compression = 0;     // biCompression, one the decoder handles at this depth
-    std::uint32_t size_image = 0;      // biSizeImage: when not 0, the run-length data's length
-    BitFields masks;                   // zero unless the pixels are bit fields
+    std::uint32_t compression = 0;  // biCompression, one the decoder handles at this depth
+    std::uint32_t size_image = 0;   // biSizeImage: when not 0, the run-length data's length
+    BitFields masks;                // zero unless the pixels are bit fields
     std::vector<TColor> palette;
-    std::uint64_t pixel_offset = 0;    // where the pixel rows start
-    std::uint64_t pixel_bytes = 0;     // the rows unpacked with their padding, at most kMaxDibPixelBytes
-    BmpOrigin origin;                  // what a save keeps of the headers
+    std::uint64_t pixel_offset = 0;  // where the pixel rows start
+    std::uint64_t pixel_bytes = 0;   // the rows unpacked with their padding, at most kMaxDibPixelBytes
+    BmpOrigin origin;                // what a save keeps of the headers
 
     bool run_length() const;
 };
 
 struct DibResult {
-    TBitmap bitmap;               // for an icon image: the colour image only, half the header's height
-    std::uint64_t pixels_end = 0; // where the pixel rows end (an icon's AND mask starts there)
+    TBitmap bitmap;                // for an icon image: the colour image only, half the header's height
+    std::uint64_t pixels_end = 0;  // where the pixel rows end (an icon's AND mask starts there)
 };
 
 // The one decoder of device-independent bitmaps: BMP files, icon images and metafile bitmaps.

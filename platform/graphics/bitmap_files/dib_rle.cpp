@@ -76,10 +76,8 @@ void decode_rle(std::span<const std::uint8_t> packed, bool rle4, TBitmap& bitmap
         if (count != 0) {
             const std::int64_t run = std::min<std::int64_t>(count, std::max<std::int64_t>(width - x, 0));
             if (run > 0) {
-                if (rle4)
-                    fill_nibbles(row, x, run, value);
-                else
-                    std::memset(row + x, value, std::size_t(run));
+                if (rle4) fill_nibbles(row, x, run, value);
+                else std::memset(row + x, value, std::size_t(run));
             }
             x += count;
             continue;
@@ -100,8 +98,8 @@ void decode_rle(std::span<const std::uint8_t> packed, bool rle4, TBitmap& bitmap
             default: {  // absolute run of `value` pixels, padded to a 16-bit boundary
                 const std::size_t bytes = rle4 ? (std::size_t(value) + 1) / 2 : value;
                 const std::size_t have = std::min(bytes, n - i);
-                const std::int64_t pixels_there = rle4 ? std::min<std::int64_t>(value, std::int64_t(have) * 2)
-                                                       : std::int64_t(have);
+                const std::int64_t pixels_there =
+                    rle4 ? std::min<std::int64_t>(value, std::int64_t(have) * 2) : std::int64_t(have);
                 const std::int64_t run = std::min<std::int64_t>(pixels_there, std::max<std::int64_t>(width - x, 0));
                 if (run > 0) {
                     if (rle4) {

@@ -52,8 +52,8 @@ std::uint64_t TBitmap::stride_for(std::uint64_t width, int bits_per_pixel) {
     return ((width * std::uint64_t(bits_per_pixel) + 31) / 32) * 4;
 }
 
-TBitmap::TBitmap(int width, int height, int bits_per_pixel, std::vector<TColor> palette,
-                 BitFields masks, RowOrder order)
+TBitmap::TBitmap(int width, int height, int bits_per_pixel, std::vector<TColor> palette, BitFields masks,
+                 RowOrder order)
     : width_(width < 0 ? 0 : width),
       height_(height < 0 ? 0 : height),
       bits_per_pixel_(bits_per_pixel),
@@ -73,7 +73,8 @@ std::uint32_t TBitmap::pixel(int x, int y) const {
         case 4: return (r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
         case 8: return r[x];
         case 16: return std::uint32_t(r[2 * x] | (r[2 * x + 1] << 8));
-        case 24: return std::uint32_t(r[3 * x]) | (std::uint32_t(r[3 * x + 1]) << 8) | (std::uint32_t(r[3 * x + 2]) << 16);
+        case 24:
+            return std::uint32_t(r[3 * x]) | (std::uint32_t(r[3 * x + 1]) << 8) | (std::uint32_t(r[3 * x + 2]) << 16);
         case 32: {
             std::uint32_t v;
             std::memcpy(&v, r + 4 * x, 4);
@@ -163,9 +164,8 @@ TBitmap make_white_bitmap(int width, int height, int bits_per_pixel) {
     std::vector<TColor> palette;
     if (bits_per_pixel == 1) palette = {clBlack, clWhite};
     if (bits_per_pixel == 4)
-        for (std::uint32_t c : {0x000000u, 0x800000u, 0x008000u, 0x808000u, 0x000080u, 0x800080u, 0x008080u,
-                                0xC0C0C0u, 0x808080u, 0xFF0000u, 0x00FF00u, 0xFFFF00u, 0x0000FFu, 0xFF00FFu,
-                                0x00FFFFu, 0xFFFFFFu})
+        for (std::uint32_t c : {0x000000u, 0x800000u, 0x008000u, 0x808000u, 0x000080u, 0x800080u, 0x008080u, 0xC0C0C0u,
+                                0x808080u, 0xFF0000u, 0x00FF00u, 0xFFFF00u, 0x0000FFu, 0xFF00FFu, 0x00FFFFu, 0xFFFFFFu})
             palette.push_back(TColor::from_rgb(c));
     if (bits_per_pixel == 8) palette = initial_palette();
     TBitmap bitmap(width, height, bits_per_pixel, std::move(palette));

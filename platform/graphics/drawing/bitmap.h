@@ -27,8 +27,8 @@ enum class RowOrder { bottom_up, top_down };
 
 // How the bitmap was stored in the file it came from, so that a save can keep it.
 struct BmpOrigin {
-    bool os2 = false;        // 12-byte OS/2 info header, 3-byte colour entries
-    bool bitfields = false;  // compression BI_BITFIELDS: the masks are written after the header
+    bool os2 = false;                    // 12-byte OS/2 info header, 3-byte colour entries
+    bool bitfields = false;              // compression BI_BITFIELDS: the masks are written after the header
     std::uint32_t x_pels_per_meter = 0;  // the file's pixel densities, written back as read
     std::uint32_t y_pels_per_meter = 0;
     // The whole file as read when it was run-length compressed; dropped by the first drawing.
@@ -68,8 +68,8 @@ public:
     TBitmap() = default;
     // The pixel bytes are left uninitialised (fill() or the reader writes them); the caller has
     // checked that the size is sane (see stride_for).
-    TBitmap(int width, int height, int bits_per_pixel, std::vector<TColor> palette = {},
-            BitFields masks = {}, RowOrder order = RowOrder::bottom_up);
+    TBitmap(int width, int height, int bits_per_pixel, std::vector<TColor> palette = {}, BitFields masks = {},
+            RowOrder order = RowOrder::bottom_up);
 
     bool empty() const { return width_ == 0 || height_ == 0; }
     int width() const { return width_; }

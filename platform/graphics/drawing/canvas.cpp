@@ -12,8 +12,7 @@ namespace {
 TRect unite(const TRect& a, const TRect& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 struct Box {
@@ -56,10 +55,8 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
         changed_ = unite(changed_, fill.touched());
     }
     SpanPainter outline(*target_, target_->value_of(Pen.Color));
-    const Point64 corners[4] = {{box.left, box.top},
-                                {box.right - 1, box.top},
-                                {box.right - 1, box.bottom - 1},
-                                {box.left, box.bottom - 1}};
+    const Point64 corners[4] = {
+        {box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1}, {box.left, box.bottom - 1}};
     draw_polyline(outline, corners, true, Pen.Width);
     changed_ = unite(changed_, outline.touched());
 }

@@ -25,10 +25,8 @@ void* allocate_pixel_memory(std::size_t bytes) {
 }
 
 void free_pixel_memory(void* p, std::size_t bytes) {
-    if (bytes < kHugePageThreshold)
-        ::operator delete(p);
-    else
-        ::operator delete(p, std::align_val_t(kHugePage));
+    if (bytes < kHugePageThreshold) ::operator delete(p);
+    else ::operator delete(p, std::align_val_t(kHugePage));
 }
 
 void advise_huge_pages(void* p, std::size_t bytes) {

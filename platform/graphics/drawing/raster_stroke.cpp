@@ -106,9 +106,16 @@ void draw_wide_segment_body(SpanPainter& painter, Point64 from, Point64 to, int 
     // components rounded up to whole pixels; the line's own points lie half of it (rounded
     // towards zero) from one side.
     std::int64_t px, py;
-    if (dy > 0) { px = dy; py = -dx; }
-    else if (dy < 0) { px = -dy; py = dx; }
-    else { px = 0; py = std::llabs(dx); }
+    if (dy > 0) {
+        px = dy;
+        py = -dx;
+    } else if (dy < 0) {
+        px = -dy;
+        py = dx;
+    } else {
+        px = 0;
+        py = std::llabs(dx);
+    }
     // Outlines of curves are chains of one-pixel steps: their extents are worked out once.
     struct Step {
         std::int64_t dx, dy;

@@ -46,8 +46,7 @@ void draw_rgba(const RgbaImage& image, const std::vector<std::uint8_t>* invert, 
 RgbaImage show_picture(const TPicture& picture, TColor background, int width, int height) {
     RgbaImage out(width, height, opaque(background));
     if (const TBitmap* b = picture.bitmap()) draw_bitmap(*b, out);
-    if (const TIcon* i = picture.icon())
-        draw_rgba(i->shown, i->invert_mask.empty() ? nullptr : &i->invert_mask, out);
+    if (const TIcon* i = picture.icon()) draw_rgba(i->shown, i->invert_mask.empty() ? nullptr : &i->invert_mask, out);
     if (const TMetafile* m = picture.metafile())
         if (m->shown) draw_rgba(*m->shown, nullptr, out);
     return out;

@@ -12,13 +12,13 @@ bool Affine::keeps_axes() const {
 std::optional<Affine> inverse(const Affine& t) {
     const double det = t.determinant();
     if (!(std::abs(det) > 1e-12)) return std::nullopt;
-    return Affine{t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.f - t.d * t.e) / det,
-                  (t.b * t.e - t.a * t.f) / det};
+    return Affine{
+        t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.f - t.d * t.e) / det, (t.b * t.e - t.a * t.f) / det};
 }
 
 Affine then(const Affine& s, const Affine& t) {
     // t(s(p))
-    return {t.a * s.a + t.c * s.b, t.b * s.a + t.d * s.b, t.a * s.c + t.c * s.d,
+    return {t.a * s.a + t.c * s.b, t.b * s.a + t.d * s.b,       t.a * s.c + t.c * s.d,
             t.b * s.c + t.d * s.d, t.a * s.e + t.c * s.f + t.e, t.b * s.e + t.d * s.f + t.f};
 }
 

@@ -44,7 +44,8 @@ std::int16_t to16(double v) {
 
 Converter::Converter(const TMetafile& emf) : emf_(emf) {
     const EmfHeader& h = emf.emf;
-    if (h.device_width_px > 0 && h.device_width_mm > 0) device_px_per_mm_x_ = double(h.device_width_px) / h.device_width_mm;
+    if (h.device_width_px > 0 && h.device_width_mm > 0)
+        device_px_per_mm_x_ = double(h.device_width_px) / h.device_width_mm;
     if (h.device_height_px > 0 && h.device_height_mm > 0)
         device_px_per_mm_y_ = double(h.device_height_px) / h.device_height_mm;
 
@@ -62,7 +63,8 @@ Converter::Converter(const TMetafile& emf) : emf_(emf) {
         box_w = std::int64_t(w) * units_per_inch_ / kShownPixelsPerInch;
         box_h = std::int64_t(h_px) * units_per_inch_ / kShownPixelsPerInch;
     }
-    box_ = {0, 0, std::int32_t(std::min<std::int64_t>(box_w, 32767)), std::int32_t(std::min<std::int64_t>(box_h, 32767))};
+    box_ = {0, 0, std::int32_t(std::min<std::int64_t>(box_w, 32767)),
+            std::int32_t(std::min<std::int64_t>(box_h, 32767))};
 
     // The frame (0.01 mm) in reference-device pixels is what fills the picture.
     const double fx0 = h.frame.left * device_px_per_mm_x_ / 100, fy0 = h.frame.top * device_px_per_mm_y_ / 100;
@@ -95,39 +97,70 @@ std::vector<std::uint8_t> Converter::run() {
 
 void Converter::record(std::uint32_t type, const RecordReader& f) {
     switch (type) {
-        case kEmrSetWindowExtEx: case kEmrSetWindowOrgEx: case kEmrSetViewportExtEx: case kEmrSetViewportOrgEx:
-        case kEmrSetMapMode: case kEmrSetBkMode: case kEmrSetPolyFillMode: case kEmrSetRop2:
-        case kEmrSetStretchBltMode: case kEmrSetTextAlign: case kEmrSetTextColor: case kEmrSetBkColor:
-        case kEmrMoveToEx: case kEmrScaleViewportExtEx: case kEmrScaleWindowExtEx: case kEmrSaveDc:
-        case kEmrRestoreDc: case kEmrSetWorldTransform: case kEmrModifyWorldTransform: case kEmrSetArcDirection:
-        case kEmrSetMiterLimit:
-            return state_record(type, f);
-        case kEmrSelectObject: case kEmrCreatePen: case kEmrCreateBrushIndirect: case kEmrDeleteObject:
-        case kEmrCreatePalette: case kEmrExtCreateFontIndirectW: case kEmrCreateMonoBrush:
-        case kEmrCreateDibPatternBrushPt: case kEmrExtCreatePen:
-            return object_record(type, f);
-        case kEmrOffsetClipRgn: case kEmrSetMetaRgn: case kEmrExcludeClipRect: case kEmrIntersectClipRect:
-        case kEmrExtSelectClipRgn: case kEmrSelectClipPath:
-            return clip_record(type, f);
-        case kEmrBeginPath: case kEmrEndPath: case kEmrCloseFigure: case kEmrFillPath: case kEmrStrokeAndFillPath:
-        case kEmrStrokePath: case kEmrFlattenPath: case kEmrWidenPath: case kEmrAbortPath:
-            return path_record(type, f);
-        case kEmrExtTextOutA: case kEmrExtTextOutW: case kEmrSmallTextOut:
-            return text_record(type, f);
-        case kEmrBitBlt: case kEmrStretchBlt: case kEmrSetDiBitsToDevice: case kEmrStretchDiBits:
-            return bitmap_record(type, f);
-        case kEmrFillRgn: case kEmrFrameRgn: case kEmrInvertRgn: case kEmrPaintRgn: case kEmrGradientFill:
-        case kEmrExtFloodFill:
-            return region_record(type, f);
-        default:
-            return shape_record(type, f);
+        case kEmrSetWindowExtEx:
+        case kEmrSetWindowOrgEx:
+        case kEmrSetViewportExtEx:
+        case kEmrSetViewportOrgEx:
+        case kEmrSetMapMode:
+        case kEmrSetBkMode:
+        case kEmrSetPolyFillMode:
+        case kEmrSetRop2:
+        case kEmrSetStretchBltMode:
+        case kEmrSetTextAlign:
+        case kEmrSetTextColor:
+        case kEmrSetBkColor:
+        case kEmrMoveToEx:
+        case kEmrScaleViewportExtEx:
+        case kEmrScaleWindowExtEx:
+        case kEmrSaveDc:
+        case kEmrRestoreDc:
+        case kEmrSetWorldTransform:
+        case kEmrModifyWorldTransform:
+        case kEmrSetArcDirection:
+        case kEmrSetMiterLimit: return state_record(type, f);
+        case kEmrSelectObject:
+        case kEmrCreatePen:
+        case kEmrCreateBrushIndirect:
+        case kEmrDeleteObject:
+        case kEmrCreatePalette:
+        case kEmrExtCreateFontIndirectW:
+        case kEmrCreateMonoBrush:
+        case kEmrCreateDibPatternBrushPt:
+        case kEmrExtCreatePen: return object_record(type, f);
+        case kEmrOffsetClipRgn:
+        case kEmrSetMetaRgn:
+        case kEmrExcludeClipRect:
+        case kEmrIntersectClipRect:
+        case kEmrExtSelectClipRgn:
+        case kEmrSelectClipPath: return clip_record(type, f);
+        case kEmrBeginPath:
+        case kEmrEndPath:
+        case kEmrCloseFigure:
+        case kEmrFillPath:
+        case kEmrStrokeAndFillPath:
+        case kEmrStrokePath:
+        case kEmrFlattenPath:
+        case kEmrWidenPath:
+        case kEmrAbortPath: return path_record(type, f);
+        case kEmrExtTextOutA:
+        case kEmrExtTextOutW:
+        case kEmrSmallTextOut: return text_record(type, f);
+        case kEmrBitBlt:
+        case kEmrStretchBlt:
+        case kEmrSetDiBitsToDevice:
+        case kEmrStretchDiBits: return bitmap_record(type, f);
+        case kEmrFillRgn:
+        case kEmrFrameRgn:
+        case kEmrInvertRgn:
+        case kEmrPaintRgn:
+        case kEmrGradientFill:
+        case kEmrExtFloodFill: return region_record(type, f);
+        default: return shape_record(type, f);
     }
 }
 
 }  // namespace emf_to_wmf
 
-std::vector<std::uint8_t> emf_to_placeable_wmf(const TMetafile& emf) {
-    return emf_to_wmf::Converter(emf).run();
-}
+std::vector<std::uint8_t> emf_to_placeable_wmf(const TMetafile& emf) { return emf_to_wmf::Converter(emf).run(); }
 
 }  // namespace gfx

@@ -141,8 +141,8 @@ void Converter::bitmap_record(std::uint32_t type, const RecordReader& f) {
         case kEmrStretchDiBits: {
             const BitmapLocation b = read_bitmap_location(f, 48);
             if (!transform_.keeps_axes()) {
-                emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(72)), double(f.i32(76)), f.i32(32),
-                                    f.i32(36), f.i32(40), f.i32(44), f.u32(68)},
+                emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(72)), double(f.i32(76)),
+                                    f.i32(32), f.i32(36), f.i32(40), f.i32(44), f.u32(68)},
                                    f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
                 break;
             }
@@ -165,13 +165,15 @@ void Converter::bitmap_record(std::uint32_t type, const RecordReader& f) {
             const bool stretch = type == kEmrStretchBlt;
             const BitmapLocation b = read_bitmap_location(f, 84);
             if (!transform_.keeps_axes()) {
-                emit_turned_bitmap({double(f.i32(24)), double(f.i32(28)), double(f.i32(32)), double(f.i32(36)), f.i32(44),
-                                    f.i32(48), stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36), rop},
-                                   f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
+                emit_turned_bitmap(
+                    {double(f.i32(24)), double(f.i32(28)), double(f.i32(32)), double(f.i32(36)), f.i32(44), f.i32(48),
+                     stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36), rop},
+                    f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
                 break;
             }
-            emit_stretch_dib(d, f.i32(44), f.i32(48), stretch ? f.i32(100) : f.i32(32), stretch ? f.i32(104) : f.i32(36),
-                             rop, std::uint16_t(f.u32(80)), f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
+            emit_stretch_dib(d, f.i32(44), f.i32(48), stretch ? f.i32(100) : f.i32(32),
+                             stretch ? f.i32(104) : f.i32(36), rop, std::uint16_t(f.u32(80)),
+                             f.bytes(b.info_offset, b.info_bytes), f.bytes(b.bits_offset, b.bits_bytes));
             break;
         }
         case kEmrSetDiBitsToDevice: {
@@ -255,7 +257,8 @@ void Converter::region_record(std::uint32_t type, const RecordReader& f) {
         case kEmrGradientFill: {
             const std::uint32_t vertices = f.u32(24), shapes = f.u32(28), mode = f.u32(32);
             const RecordReader v(f.bytes(36, vertices, 16));
-            const RecordReader s(f.bytes(36 + std::size_t(vertices) * 16, shapes, mode == kGradientFillTriangle ? 12 : 8));
+            const RecordReader s(
+                f.bytes(36 + std::size_t(vertices) * 16, shapes, mode == kGradientFillTriangle ? 12 : 8));
             auto color = [&](std::uint32_t i, double t, std::uint32_t j) {
                 std::uint32_t c = 0;
                 for (int k = 0; k < 3; ++k) {
@@ -304,8 +307,8 @@ void Converter::region_record(std::uint32_t type, const RecordReader& f) {
             sync(kUsesBrush);
             const PointD p = to_wmf(f.i32(8), f.i32(12));
             const std::uint32_t color = f.u32(16) & 0xFFFFFF;
-            out_.record(kMetaExtFloodFill,
-                        {std::int32_t(f.u32(20)), std::int32_t(color & 0xFFFF), std::int32_t(color >> 16), to16(p.y), to16(p.x)});
+            out_.record(kMetaExtFloodFill, {std::int32_t(f.u32(20)), std::int32_t(color & 0xFFFF),
+                                            std::int32_t(color >> 16), to16(p.y), to16(p.x)});
             break;
         }
         default: break;

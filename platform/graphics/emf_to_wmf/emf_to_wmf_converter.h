@@ -29,7 +29,7 @@ struct EmfBrush {
     std::uint32_t hatch = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> dib;  // packed BITMAPINFO and bits
     std::uint16_t usage = 0;
-    bool monochrome = false;  // drawn in the text and background colours
+    bool monochrome = false;       // drawn in the text and background colours
     std::uint32_t info_bytes = 0;  // of `dib`, the BITMAPINFO with its colour table
 };
 
@@ -39,7 +39,7 @@ struct EmfPen {
     bool cosmetic = true;
     std::uint32_t color = 0;
     std::vector<double> dashes;  // PS_USERSTYLE: dash and gap lengths, logical units
-    EmfBrush brush;  // what a geometric pen's strokes are filled with
+    EmfBrush brush;              // what a geometric pen's strokes are filled with
 };
 
 struct EmfFont {
@@ -114,10 +114,10 @@ struct Figure {
 struct Text {
     PointD reference;  // logical
     std::uint32_t options = 0;
-    std::optional<RectD> rect;  // logical
-    std::vector<std::uint8_t> text;  // in the font's code page
+    std::optional<RectD> rect;           // logical
+    std::vector<std::uint8_t> text;      // in the font's code page
     std::vector<std::int32_t> advances;  // logical, one per character, or none
-    bool advanced = false;  // drawn in the advanced graphics mode: a turn of the axes turns it
+    bool advanced = false;               // drawn in the advanced graphics mode: a turn of the axes turns it
 };
 
 // Where a bitmap record puts its bitmap: destination (logical) and source (bitmap pixels).
@@ -157,7 +157,7 @@ private:
     void update_transform();
     PointD to_wmf(double x, double y) const { return transform_.apply({x, y}); }
     RectD box_to_wmf(double l, double t, double r, double b) const;  // bounding box of the corners
-    double scale_x() const;  // length of a logical x unit in WMF units
+    double scale_x() const;                                          // length of a logical x unit in WMF units
     double scale_y() const;
 
     // Drawing.
@@ -215,7 +215,8 @@ private:
     int curve_segments(const std::vector<PointD>& control) const;
 
     RectD dest_to_wmf(double x, double y, double w, double h) const;
-    void emit_turned_bitmap(const BitmapPlacement& b, std::span<const std::uint8_t> bmi, std::span<const std::uint8_t> bits);
+    void emit_turned_bitmap(const BitmapPlacement& b, std::span<const std::uint8_t> bmi,
+                            std::span<const std::uint8_t> bits);
     void emit_stretch_dib(const RectD& dest, std::int32_t xs, std::int32_t ys, std::int32_t ws, std::int32_t hs,
                           std::uint32_t rop, std::uint16_t usage, std::span<const std::uint8_t> bmi,
                           std::span<const std::uint8_t> bits);
@@ -249,7 +250,7 @@ private:
 std::int16_t to16(double v);
 
 struct StrokeShape {
-    double width = 0;  // WMF units
+    double width = 0;         // WMF units
     std::uint32_t style = 0;  // the pen's style, for its end caps and joins
     double miter_limit = 10;
     double unit = 1;  // WMF units per pixel, for the number of points of round caps and joins

@@ -169,8 +169,8 @@ void Converter::emit_polygons(const std::vector<std::vector<PointD>>& polys) {
 void Converter::fill_box(const RectD& box, const WmfBrush& brush) {
     sync_clip();
     use_brush(brush);
-    out_.record(kMetaPatBlt, {std::int32_t(kPatCopy & 0xFFFF), std::int32_t(kPatCopy >> 16),
-                              to16(box.bottom - box.top), to16(box.right - box.left), to16(box.top), to16(box.left)});
+    out_.record(kMetaPatBlt, {std::int32_t(kPatCopy & 0xFFFF), std::int32_t(kPatCopy >> 16), to16(box.bottom - box.top),
+                              to16(box.right - box.left), to16(box.top), to16(box.left)});
 }
 
 void Converter::add_figure(Figure figure) {
@@ -212,17 +212,13 @@ void Converter::add_polyline(std::vector<PointD> pts, bool from_position) {
         dc_.position = pts.back();
         return;
     }
-    if (in_path_)
-        add_figure({std::move(pts), false});
-    else
-        draw_polyline(pts);
+    if (in_path_) add_figure({std::move(pts), false});
+    else draw_polyline(pts);
 }
 
 void Converter::add_closed(std::vector<PointD> pts) {
-    if (in_path_)
-        add_figure({std::move(pts), true});
-    else
-        draw_polygons({std::move(pts)}, kUsesPen | kUsesBrush);
+    if (in_path_) add_figure({std::move(pts), true});
+    else draw_polygons({std::move(pts)}, kUsesPen | kUsesBrush);
 }
 
 std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD end) const {
@@ -267,8 +263,8 @@ void Converter::add_arc_shape(std::uint32_t type, const RecordReader& f) {
             const PointD east{box.right, (box.top + box.bottom) / 2};
             pts = arc_points(box, east, east);
         } else {
-            for (const PointD& p : {PointD{box.left, box.top}, PointD{box.right, box.top}, PointD{box.right, box.bottom},
-                                    PointD{box.left, box.bottom}})
+            for (const PointD& p : {PointD{box.left, box.top}, PointD{box.right, box.top},
+                                    PointD{box.right, box.bottom}, PointD{box.left, box.bottom}})
                 pts.push_back(transform_.apply(p));
         }
         add_closed(std::move(pts));
@@ -282,8 +278,8 @@ void Converter::add_arc_shape(std::uint32_t type, const RecordReader& f) {
         if (dc_.arcs_clockwise) std::swap(s, e);
         sync(type == kEmrArc ? kUsesPen : kUsesPen | kUsesBrush);
         const WmfFunction fn = type == kEmrArc ? kMetaArc : type == kEmrPie ? kMetaPie : kMetaChord;
-        out_.record(fn, {to16(e.y), to16(e.x), to16(s.y), to16(s.x), to16(w.bottom), to16(w.right), to16(w.top),
-                         to16(w.left)});
+        out_.record(
+            fn, {to16(e.y), to16(e.x), to16(s.y), to16(s.x), to16(w.bottom), to16(w.right), to16(w.top), to16(w.left)});
         return;
     }
     std::vector<PointD> pts = arc_points(box, start, end);
@@ -300,8 +296,15 @@ void Converter::add_arc_shape(std::uint32_t type, const RecordReader& f) {
 
 void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
     switch (type) {
-        case kEmrPolyBezier: case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezierTo: case kEmrPolylineTo:
-        case kEmrPolyBezier16: case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezierTo16:
+        case kEmrPolyBezier:
+        case kEmrPolygon:
+        case kEmrPolyline:
+        case kEmrPolyBezierTo:
+        case kEmrPolylineTo:
+        case kEmrPolyBezier16:
+        case kEmrPolygon16:
+        case kEmrPolyline16:
+        case kEmrPolyBezierTo16:
         case kEmrPolylineTo16: {
             const bool small = is16(type);
             const std::uint32_t count = f.u32(24);
@@ -319,8 +322,8 @@ void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
                 PointD at = to ? dc_.position : (pts.empty() ? PointD{} : pts[0]);
                 if (!to && !pts.empty()) flat.push_back(at);
                 for (std::size_t i = to ? 0 : 1; i + 3 <= pts.size(); i += 3) {
-                    flatten_bezier(at, pts[i], pts[i + 1], pts[i + 2], curve_segments({at, pts[i], pts[i + 1], pts[i + 2]}),
-                                   flat);
+                    flatten_bezier(at, pts[i], pts[i + 1], pts[i + 2],
+                                   curve_segments({at, pts[i], pts[i + 1], pts[i + 2]}), flat);
                     at = pts[i + 2];
                 }
                 add_polyline(std::move(flat), to);
@@ -331,7 +334,10 @@ void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
             }
             break;
         }
-        case kEmrPolyPolyline: case kEmrPolyPolygon: case kEmrPolyPolyline16: case kEmrPolyPolygon16: {
+        case kEmrPolyPolyline:
+        case kEmrPolyPolygon:
+        case kEmrPolyPolyline16:
+        case kEmrPolyPolygon16: {
             const bool small = is16(type);
             const std::uint32_t polys = f.u32(24), total = f.u32(28);
             const auto counts = f.bytes(32, polys, 4);
@@ -345,7 +351,8 @@ void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
                 std::vector<PointD> pts;
                 pts.reserve(n);
                 for (std::uint32_t i = 0; i < n; ++i, ++at)
-                    pts.push_back(small ? to_wmf(p.i16(4 * at), p.i16(4 * at + 2)) : to_wmf(p.i32(8 * at), p.i32(8 * at + 4)));
+                    pts.push_back(small ? to_wmf(p.i16(4 * at), p.i16(4 * at + 2))
+                                        : to_wmf(p.i32(8 * at), p.i32(8 * at + 4)));
                 shapes.push_back(std::move(pts));
             }
             const bool polygon = type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
@@ -357,16 +364,21 @@ void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
             break;
         }
         case kEmrLineTo: add_line_to(to_wmf(f.i32(8), f.i32(12))); break;
-        case kEmrRectangle: case kEmrEllipse: case kEmrRoundRect: case kEmrArc: case kEmrChord: case kEmrPie:
-        case kEmrArcTo:
-            add_arc_shape(type, f);
-            break;
+        case kEmrRectangle:
+        case kEmrEllipse:
+        case kEmrRoundRect:
+        case kEmrArc:
+        case kEmrChord:
+        case kEmrPie:
+        case kEmrArcTo: add_arc_shape(type, f); break;
         case kEmrAngleArc: {
             const PointD c{double(f.i32(8)), double(f.i32(12))};
             const double r = f.u32(16), start = f.finite_f32(20) * kPi / 180, sweep = f.finite_f32(24) * kPi / 180;
             const RectD w = box_to_wmf(c.x - r, c.y - r, c.x + r, c.y + r);
-            const double radius_px = std::max(w.right - w.left, w.bottom - w.top) / 2 / std::max(units_per_pixel_, 1e-9);
-            const int segments = std::clamp(int(std::abs(sweep) * radius_px / 3), kFewestCurveSegments * 4, kMostEllipseSegments);
+            const double radius_px =
+                std::max(w.right - w.left, w.bottom - w.top) / 2 / std::max(units_per_pixel_, 1e-9);
+            const int segments =
+                std::clamp(int(std::abs(sweep) * radius_px / 3), kFewestCurveSegments * 4, kMostEllipseSegments);
             std::vector<PointD> pts = ellipse_arc(c.x - r, c.y - r, c.x + r, c.y + r, start, sweep, segments);
             for (PointD& p : pts) p = transform_.apply(p);
             add_polyline(std::move(pts), true);

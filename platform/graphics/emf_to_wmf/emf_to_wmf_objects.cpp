@@ -28,17 +28,24 @@ EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr,
 // The stock object GetStockObject would give for this index, if it is a pen, brush or font.
 std::optional<EmfObject> stock_object(std::uint32_t index) {
     switch (index) {
-        case kWhiteBrush: case kDcBrush: return solid_brush(0xFFFFFF);
+        case kWhiteBrush:
+        case kDcBrush: return solid_brush(0xFFFFFF);
         case kLightGrayBrush: return solid_brush(0xC0C0C0);
         case kGrayBrush: return solid_brush(0x808080);
         case kDarkGrayBrush: return solid_brush(0x404040);
         case kBlackBrush: return solid_brush(0x000000);
         case kNullBrush: return EmfBrush{kBsNull, 0, 0, nullptr, 0};
         case kWhitePen: return EmfPen{0, 0, true, 0xFFFFFF, {}, {}};
-        case kBlackPen: case kDcPen: return EmfPen{0, 0, true, 0, {}, {}};
+        case kBlackPen:
+        case kDcPen: return EmfPen{0, 0, true, 0, {}, {}};
         case kNullPen: return EmfPen{kPsNull, 0, true, 0, {}, {}};
-        case kOemFixedFont: case kAnsiFixedFont: case kAnsiVarFont: case kSystemFont: case kDeviceDefaultFont:
-        case kSystemFixedFont: case kDefaultGuiFont: return EmfFont{};
+        case kOemFixedFont:
+        case kAnsiFixedFont:
+        case kAnsiVarFont:
+        case kSystemFont:
+        case kDeviceDefaultFont:
+        case kSystemFixedFont:
+        case kDefaultGuiFont: return EmfFont{};
         default: return std::nullopt;
     }
 }
@@ -85,10 +92,8 @@ std::shared_ptr<const std::vector<std::uint8_t>> Converter::coloured_monochrome(
 
 std::optional<EmfBrush> Converter::brush_at(std::uint32_t index) const {
     std::optional<EmfObject> object;
-    if (is_stock_object(index))
-        object = stock_object(stock_object_number(index));
-    else if (auto it = objects_.find(index); it != objects_.end())
-        object = it->second;
+    if (is_stock_object(index)) object = stock_object(stock_object_number(index));
+    else if (auto it = objects_.find(index); it != objects_.end()) object = it->second;
     if (!object || !std::holds_alternative<EmfBrush>(*object)) return std::nullopt;
     return std::get<EmfBrush>(*object);
 }
@@ -130,8 +135,9 @@ void Converter::object_record(std::uint32_t type, const RecordReader& f) {
         }
         case kEmrCreateMonoBrush:
         case kEmrCreateDibPatternBrushPt:
-            objects_[f.u32(8)] = EmfBrush{kBsDibPatternPt, 0, 0, packed_dib(f, 16), std::uint16_t(f.u32(12)),
-                                          type == kEmrCreateMonoBrush, f.u32(20)};
+            objects_[f.u32(8)] = EmfBrush{
+                kBsDibPatternPt, 0, 0, packed_dib(f, 16), std::uint16_t(f.u32(12)), type == kEmrCreateMonoBrush,
+                f.u32(20)};
             break;
         case kEmrExtCreateFontIndirectW: {
             // A face name the record cuts off leaves the font out.
@@ -202,7 +208,8 @@ std::vector<double> Converter::wide_dashes() const {
     std::vector<double> pattern;
     switch (p.style & 0xF) {
         case kPsDash: pattern = {3 * w, w}; break;
-        case kPsDot: case kPsAlternate: pattern = {w, w}; break;
+        case kPsDot:
+        case kPsAlternate: pattern = {w, w}; break;
         case 3: pattern = {3 * w, w, w, w}; break;
         case 4: pattern = {3 * w, w, w, w, w, w}; break;
         case kPsUserStyle:
@@ -244,10 +251,8 @@ WmfPen Converter::wmf_pen() const {
     const std::uint16_t kind = style & 0xF;
     if (!wide_dashes().empty() || !pixel_dashes().empty())
         style = std::uint16_t(style & ~0xF);  // the dashes are drawn as pieces
-    else if (kind == kPsUserStyle)
-        style = std::uint16_t((style & ~0xF) | kPsDash);
-    else if (kind == kPsAlternate)
-        style = std::uint16_t((style & ~0xF) | kPsDot);
+    else if (kind == kPsUserStyle) style = std::uint16_t((style & ~0xF) | kPsDash);
+    else if (kind == kPsAlternate) style = std::uint16_t((style & ~0xF) | kPsDot);
     std::int16_t width = 0;
     if (!p.cosmetic && p.width > 0) {
         const double w = p.width * std::sqrt(std::abs(transform_.determinant()));

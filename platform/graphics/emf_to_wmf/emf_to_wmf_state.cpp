@@ -38,7 +38,8 @@ double mm_per_unit(int map_mode) {
 bool scalable(int map_mode) { return map_mode == kMmIsotropic || map_mode == kMmAnisotropic; }
 
 Affine xform_at(const RecordReader& f, std::size_t at) {
-    return {f.finite_f32(at), f.finite_f32(at + 4), f.finite_f32(at + 8), f.finite_f32(at + 12), f.finite_f32(at + 16), f.finite_f32(at + 20)};
+    return {f.finite_f32(at),      f.finite_f32(at + 4),  f.finite_f32(at + 8),
+            f.finite_f32(at + 12), f.finite_f32(at + 16), f.finite_f32(at + 20)};
 }
 
 RectD intersect(const RectD& a, const RectD& b) {
@@ -64,8 +65,8 @@ void Converter::update_transform() {
             sy = std::copysign(m, sy);
         }
     }
-    const Affine page{sx, 0, 0, sy, dc_.viewport_org.x - dc_.window_org.x * sx,
-                      dc_.viewport_org.y - dc_.window_org.y * sy};
+    const Affine page{
+        sx, 0, 0, sy, dc_.viewport_org.x - dc_.window_org.x * sx, dc_.viewport_org.y - dc_.window_org.y * sy};
     transform_ = then(then(dc_.world, page), device_to_wmf_);
 }
 
@@ -131,10 +132,8 @@ void Converter::state_record(std::uint32_t type, const RecordReader& f) {
             if (in_path_) add_figure({{dc_.position}, false});
             break;
         case kEmrSaveDc:
-            if (saved_.size() < kDeepestSave)
-                saved_.push_back(dc_);
-            else
-                ++saves_not_kept_;
+            if (saved_.size() < kDeepestSave) saved_.push_back(dc_);
+            else ++saves_not_kept_;
             break;
         case kEmrRestoreDc: {
             const std::int32_t which = f.i32(8);
@@ -142,10 +141,8 @@ void Converter::state_record(std::uint32_t type, const RecordReader& f) {
             std::size_t target;
             if (which < 0 && std::uint64_t(-std::int64_t(which)) <= depth)
                 target = depth - std::size_t(-std::int64_t(which));
-            else if (which > 0 && std::size_t(which) <= depth)
-                target = std::size_t(which) - 1;
-            else
-                break;
+            else if (which > 0 && std::size_t(which) <= depth) target = std::size_t(which) - 1;
+            else break;
             // States above the kept ones were never stored: drop those first.
             while (depth > target && saves_not_kept_ > 0) --saves_not_kept_, --depth;
             if (depth > target) {
@@ -252,16 +249,13 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
             std::optional<RectD> bounds;
             bool all_boxes = true;
             for (const Figure& fig : path_) {
-                if (const auto box = upright_box(fig.points))
-                    boxes.push_back(*box);
-                else
-                    all_boxes = false;
-                for (const PointD& p : fig.points) bounds = bounds ? unite(*bounds, {p.x, p.y, p.x, p.y}) : RectD{p.x, p.y, p.x, p.y};
+                if (const auto box = upright_box(fig.points)) boxes.push_back(*box);
+                else all_boxes = false;
+                for (const PointD& p : fig.points)
+                    bounds = bounds ? unite(*bounds, {p.x, p.y, p.x, p.y}) : RectD{p.x, p.y, p.x, p.y};
             }
-            if (all_boxes && !boxes.empty() && boxes.size() <= kMostRegionBoxes)
-                apply_clip_boxes(int(f.u32(8)), boxes);
-            else if (bounds)
-                apply_clip_box(int(f.u32(8)), *bounds);
+            if (all_boxes && !boxes.empty() && boxes.size() <= kMostRegionBoxes) apply_clip_boxes(int(f.u32(8)), boxes);
+            else if (bounds) apply_clip_box(int(f.u32(8)), *bounds);
             path_.clear();
             path_points_ = 0;
             in_path_ = false;

@@ -47,8 +47,11 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& point
 
     if (pts.size() == 1) {
         // A figure of one point shows its caps only.
-        if (cap == kEndcapSquare) out.push_back({{pts[0].x - half, pts[0].y - half}, {pts[0].x + half, pts[0].y - half},
-                                                 {pts[0].x + half, pts[0].y + half}, {pts[0].x - half, pts[0].y + half}});
+        if (cap == kEndcapSquare)
+            out.push_back({{pts[0].x - half, pts[0].y - half},
+                           {pts[0].x + half, pts[0].y - half},
+                           {pts[0].x + half, pts[0].y + half},
+                           {pts[0].x - half, pts[0].y + half}});
         else if (cap != kEndcapFlat) disc(pts[0]);
         return out;
     }
@@ -87,8 +90,7 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& point
         // The miter limit is the miter's length over the pen's width.
         if (join == kJoinMiter && 1 + dot > 0 && std::hypot(m.x - p.x, m.y - p.y) <= shape.miter_limit * half)
             out.push_back({p, o1, m, o2});
-        else
-            out.push_back({p, o1, o2});
+        else out.push_back({p, o1, o2});
     }
     // All pieces turn the same way, so that filled with the winding rule they add up.
     for (auto& poly : out)

@@ -9,11 +9,11 @@ namespace gfx {
 
 // One image of an icon file as its directory entry describes it.
 struct IconDirEntry {
-    int width = 0;   // 1..256 (the byte 0 stands for 256)
+    int width = 0;  // 1..256 (the byte 0 stands for 256)
     int height = 0;
     int color_count = 0;
     int planes = 0;
-    int bit_count = 0;    // often 0 or wrong; the image's own header tells the truth
+    int bit_count = 0;  // often 0 or wrong; the image's own header tells the truth
     std::uint32_t bytes = 0;
     std::uint32_t offset = 0;
 };

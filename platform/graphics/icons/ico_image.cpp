@@ -49,7 +49,8 @@ bool has_alpha(const TBitmap& bitmap) {
 
 IconImage decode_dib_image(const ByteSource& source, const IconDirEntry& entry) {
     const std::uint64_t end = std::uint64_t(entry.offset) + entry.bytes;
-    DibResult dib = read_dib(source, DibLayout{.header_offset = entry.offset, .pixel_offset = std::nullopt, .end = end, .icon_image = true});
+    DibResult dib = read_dib(
+        source, DibLayout{.header_offset = entry.offset, .pixel_offset = std::nullopt, .end = end, .icon_image = true});
     const TBitmap& colors = dib.bitmap;
     if (colors.empty()) fail_invalid("icon: empty image");
     const int width = colors.width(), height = colors.height();

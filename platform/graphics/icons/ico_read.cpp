@@ -15,7 +15,8 @@ TIcon read_icon(const ByteSource& source) {
     const MemorySource file(*bytes);
 
     const std::vector<IconDirEntry> entries = read_icon_directory(file);
-    const std::size_t shown = pick_shown_image(entries, [&](std::size_t i) { return icon_image_depth(file, entries[i]); });
+    const std::size_t shown =
+        pick_shown_image(entries, [&](std::size_t i) { return icon_image_depth(file, entries[i]); });
     IconImage image = decode_icon_image(file, entries[shown]);
 
     TIcon icon;

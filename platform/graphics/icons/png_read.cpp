@@ -59,8 +59,8 @@ void ignore_warning(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp: this function holds the jump target and nothing whose
 // destructor a jump would skip; the caller owns the output buffers.
-bool decode_into(png_structp png, png_infop info, ReadCursor* cursor, png_bytep* rows,
-                 std::uint32_t width, std::uint32_t height) {
+bool decode_into(png_structp png, png_infop info, ReadCursor* cursor, png_bytep* rows, std::uint32_t width,
+                 std::uint32_t height) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, cursor, read_from_cursor);
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
@@ -119,8 +119,7 @@ PngHeader read_png_header(std::span<const std::uint8_t> bytes) {
     header.height = be32(chunk + 12);
     header.bit_depth = chunk[16];
     header.color_type = chunk[17];
-    if (header.width == 0 || header.height == 0 || header.width > kMaxPngDimension ||
-        header.height > kMaxPngDimension)
+    if (header.width == 0 || header.height == 0 || header.width > kMaxPngDimension || header.height > kMaxPngDimension)
         fail_invalid("png: size");
     if (!valid_depth(header.color_type, header.bit_depth)) fail_invalid("png: depth");
     return header;
@@ -130,7 +129,8 @@ RgbaImage read_png(std::span<const std::uint8_t> bytes) {
     const PngHeader header = read_png_header(bytes);
     if (header.width > kMaxPngSide || header.height > kMaxPngSide) fail_invalid("png: too large");
     const std::uint64_t row_bytes = 1 + (std::uint64_t(header.width) * std::uint64_t(header.bits_per_pixel()) + 7) / 8;
-    if (row_bytes * header.height > kMaxDeflateExpansion * bytes.size()) fail_invalid("png: stream too short for its size");
+    if (row_bytes * header.height > kMaxDeflateExpansion * bytes.size())
+        fail_invalid("png: stream too short for its size");
     if (!chunks_before_image_data_fit(bytes)) fail_invalid("png: chunk longer than the stream");
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_error, ignore_warning);
@@ -146,8 +146,7 @@ RgbaImage read_png(std::span<const std::uint8_t> bytes) {
     try {
         image = RgbaImage(int(header.width), int(header.height));
         std::vector<png_bytep> rows(header.height);
-        for (std::uint32_t y = 0; y < header.height; ++y)
-            rows[y] = reinterpret_cast<png_bytep>(&image.at(0, int(y)));
+        for (std::uint32_t y = 0; y < header.height; ++y) rows[y] = reinterpret_cast<png_bytep>(&image.at(0, int(y)));
         ReadCursor cursor{bytes.data(), bytes.size(), 0};
         decoded = decode_into(png, info, &cursor, rows.data(), header.width, header.height);
     } catch (...) {

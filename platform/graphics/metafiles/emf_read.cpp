@@ -11,9 +11,7 @@ namespace {
 // The header record of the first EMF version; later versions only append fields.
 constexpr std::uint32_t kEmfSmallestHeader = 88;
 
-MetafileRect rect_at(const std::uint8_t* p) {
-    return {le32s(p), le32s(p + 4), le32s(p + 8), le32s(p + 12)};
-}
+MetafileRect rect_at(const std::uint8_t* p) { return {le32s(p), le32s(p + 4), le32s(p + 8), le32s(p + 12)}; }
 
 }  // namespace
 

@@ -4,13 +4,9 @@
 
 namespace gfx {
 
-EmfCreatePen read_create_pen(const RecordReader& r) {
-    return {r.u32(8), r.u32(12), r.i32(16), r.u32(24)};
-}
+EmfCreatePen read_create_pen(const RecordReader& r) { return {r.u32(8), r.u32(12), r.i32(16), r.u32(24)}; }
 
-EmfCreateBrush read_create_brush(const RecordReader& r) {
-    return {r.u32(8), r.u32(12), r.u32(16), r.u32(20)};
-}
+EmfCreateBrush read_create_brush(const RecordReader& r) { return {r.u32(8), r.u32(12), r.u32(16), r.u32(20)}; }
 
 EmfExtCreatePen read_ext_create_pen(const RecordReader& r) {
     EmfExtCreatePen p{r.u32(8), r.u32(28), r.u32(32), r.u32(36), r.u32(40), r.u32(44), std::nullopt, {}};

@@ -35,11 +35,11 @@ EmfCreateBrush read_create_brush(const RecordReader& r);
 // with read_bitmap_location at 12.
 struct EmfExtCreatePen {
     std::uint32_t index = 0;
-    std::uint32_t style = 0;        // PS_* with end cap, join and PS_GEOMETRIC bits
+    std::uint32_t style = 0;  // PS_* with end cap, join and PS_GEOMETRIC bits
     std::uint32_t width = 0;
-    std::uint32_t brush_style = 0;  // BS_*
-    std::uint32_t color = 0;        // COLORREF
-    std::uint32_t hatch = 0;        // HS_*
+    std::uint32_t brush_style = 0;             // BS_*
+    std::uint32_t color = 0;                   // COLORREF
+    std::uint32_t hatch = 0;                   // HS_*
     std::optional<std::uint32_t> entry_count;  // NumStyleEntries, none when the record ends before it
     std::vector<std::uint32_t> style_entries;  // as many as fit, at most kMostStyleEntries
 };
@@ -52,7 +52,7 @@ struct EmfCreateFont {
     std::int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
     // Italic, underline, strike-out, charset, out precision, clip precision, quality, pitch and family.
     std::array<std::uint8_t, 8> flags{};
-    std::u16string face;  // up to the first NUL of its 32 characters
+    std::u16string face;    // up to the first NUL of its 32 characters
     bool face_cut = false;  // the record ends before the face name's NUL or its 32 characters
 };
 EmfCreateFont read_create_font(const RecordReader& r);

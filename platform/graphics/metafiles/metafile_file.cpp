@@ -19,10 +19,8 @@ TMetafile read_metafile(const ByteSource& source) {
     source.read(0, *bytes);
 
     TMetafile m;
-    if (looks_like_emf(*bytes))
-        read_emf(*bytes, m);
-    else
-        read_placeable_wmf(*bytes, m);
+    if (looks_like_emf(*bytes)) read_emf(*bytes, m);
+    else read_placeable_wmf(*bytes, m);
     m.file_bytes = std::move(bytes);
     return m;
 }

@@ -31,11 +31,26 @@ public:
         return bytes_.subspan(std::size_t(offset), std::size_t(count * item_bytes));
     }
 
-    std::uint8_t u8(std::uint64_t at) const { need(at, 1); return bytes_[std::size_t(at)]; }
-    std::uint16_t u16(std::uint64_t at) const { need(at, 2); return le16(p(at)); }
-    std::int16_t i16(std::uint64_t at) const { need(at, 2); return le16s(p(at)); }
-    std::uint32_t u32(std::uint64_t at) const { need(at, 4); return le32(p(at)); }
-    std::int32_t i32(std::uint64_t at) const { need(at, 4); return le32s(p(at)); }
+    std::uint8_t u8(std::uint64_t at) const {
+        need(at, 1);
+        return bytes_[std::size_t(at)];
+    }
+    std::uint16_t u16(std::uint64_t at) const {
+        need(at, 2);
+        return le16(p(at));
+    }
+    std::int16_t i16(std::uint64_t at) const {
+        need(at, 2);
+        return le16s(p(at));
+    }
+    std::uint32_t u32(std::uint64_t at) const {
+        need(at, 4);
+        return le32(p(at));
+    }
+    std::int32_t i32(std::uint64_t at) const {
+        need(at, 4);
+        return le32s(p(at));
+    }
     float f32(std::uint64_t at) const {
         const std::uint32_t v = u32(at);
         float f;

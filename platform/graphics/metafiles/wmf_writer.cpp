@@ -35,8 +35,7 @@ void WmfWriter::record(WmfFunction function, std::initializer_list<std::int32_t>
     if (tail.size() % 2) records_.push_back(0);
 }
 
-void WmfWriter::record(WmfFunction function, std::span<const std::int16_t> words,
-                       std::span<const std::uint8_t> tail) {
+void WmfWriter::record(WmfFunction function, std::span<const std::int16_t> words, std::span<const std::uint8_t> tail) {
     begin(function, words.size() * 2 + tail.size());
     for (std::int16_t w : words) put16(std::uint16_t(w));
     records_.insert(records_.end(), tail.begin(), tail.end());
@@ -47,10 +46,8 @@ std::uint16_t WmfWriter::create_object(WmfFunction function, std::span<const std
     record(function, {}, parameters);
     const auto free_slot = std::find(slot_used_.begin(), slot_used_.end(), false);
     const std::size_t slot = std::size_t(free_slot - slot_used_.begin());
-    if (free_slot == slot_used_.end())
-        slot_used_.push_back(true);
-    else
-        *free_slot = true;
+    if (free_slot == slot_used_.end()) slot_used_.push_back(true);
+    else *free_slot = true;
     return std::uint16_t(slot);
 }
 

@@ -18,8 +18,7 @@ public:
     // (padded to a whole word).
     void record(WmfFunction function, std::initializer_list<std::int32_t> words,
                 std::span<const std::uint8_t> tail = {});
-    void record(WmfFunction function, std::span<const std::int16_t> words,
-                std::span<const std::uint8_t> tail = {});
+    void record(WmfFunction function, std::span<const std::int16_t> words, std::span<const std::uint8_t> tail = {});
 
     // Writes an object-creating record and returns its table slot.
     std::uint16_t create_object(WmfFunction function, std::span<const std::uint8_t> parameters);

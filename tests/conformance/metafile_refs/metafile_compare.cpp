@@ -109,7 +109,6 @@ struct Row {
     std::string known;  // the listed reason, if the file is a known disagreement
 };
 
-
 bool white(std::uint32_t rgb) { return (rgb & 0xFFFFFF) == 0xFFFFFF; }
 
 // A pen picture against its reference: one-pixel cosmetic pens must match pixel for pixel (the
@@ -294,9 +293,8 @@ int main(int argc, char** argv) {
     // A run that compares no corpus metafile or no pen picture, or less than the corpus holds,
     // checks nothing.
     const std::size_t held = pictures_held(pens_dir);
-    const auto pen_rows = std::size_t(std::count_if(rows.begin(), rows.end(), [](const Row& r) {
-        return r.path.rfind("pens/", 0) == 0;
-    }));
+    const auto pen_rows = std::size_t(
+        std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.path.rfind("pens/", 0) == 0; }));
     if (only.empty() && (pen_rows == rows.size() || (!pens_dir.empty() && pen_rows == 0) || rows.size() < held)) {
         table << "\n**" << rows.size() << " pictures compared, the corpus holds " << held << "**\n";
         ++failed;
