@@ -93,6 +93,20 @@ std::vector<std::uint8_t> text_out(std::int32_t x, std::int32_t y, std::u16strin
     return b.v;
 }
 
+// The smallest and largest x and y of a META_POLYGON's points (its first word is the count).
+struct PolygonBounds {
+    int left, right, top, bottom;
+};
+PolygonBounds bounds_of(const Meta& polygon) {
+    std::vector<std::int16_t> xs, ys;
+    for (std::size_t i = 1; i + 1 < polygon.words.size(); i += 2) {
+        xs.push_back(polygon.words[i]);
+        ys.push_back(polygon.words[i + 1]);
+    }
+    return {*std::min_element(xs.begin(), xs.end()), *std::max_element(xs.begin(), xs.end()),
+            *std::min_element(ys.begin(), ys.end()), *std::max_element(ys.begin(), ys.end())};
+}
+
 // The WMF units per pixel the converter picks for a picture whose larger side is `pixels`.
 int units_per_pixel(int pixels) { return 16383 / pixels; }
 
@@ -390,15 +404,11 @@ TEST(MetafileWrite, HatchedAndPatternPenStrokesAreFilledOutlines) {
         ASSERT_EQ(polygons.size(), 1u);
         // The stroke from (10, 50) to (90, 50), 4 wide with flat ends.
         const int k = units_per_pixel(96);
-        std::vector<std::int16_t> xs, ys;
-        for (std::size_t i = 1; i + 1 < polygons[0].words.size(); i += 2) {
-            xs.push_back(polygons[0].words[i]);
-            ys.push_back(polygons[0].words[i + 1]);
-        }
-        EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), 10 * k);
-        EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 90 * k);
-        EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), 48 * k);
-        EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 52 * k);
+        const PolygonBounds bounds = bounds_of(polygons[0]);
+        EXPECT_EQ(bounds.left, 10 * k);
+        EXPECT_EQ(bounds.right, 90 * k);
+        EXPECT_EQ(bounds.top, 48 * k);
+        EXPECT_EQ(bounds.bottom, 52 * k);
     }
 }
 
@@ -538,13 +548,9 @@ TEST(MetafileWrite, PenUnderUnequalScalingIsStrokedAsItsOutline) {
     const auto polygons = with_function(records, kMetaPolygon);
     ASSERT_EQ(polygons.size(), 1u);
     const int k = units_per_pixel(96);
-    std::vector<std::int16_t> xs, ys;
-    for (std::size_t i = 1; i + 1 < polygons[0].words.size(); i += 2) {
-        xs.push_back(polygons[0].words[i]);
-        ys.push_back(polygons[0].words[i + 1]);
-    }
-    EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), 10 * k);
-    EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 50 * k);
-    EXPECT_EQ(*std::min_element(ys.begin(), ys.end()), 54 * k);
-    EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 66 * k);
+    const PolygonBounds bounds = bounds_of(polygons[0]);
+    EXPECT_EQ(bounds.left, 10 * k);
+    EXPECT_EQ(bounds.right, 50 * k);
+    EXPECT_EQ(bounds.top, 54 * k);
+    EXPECT_EQ(bounds.bottom, 66 * k);
 }
