@@ -281,7 +281,7 @@ void EmfPlayer::small_text(const RecordReader& r) {
     run.reference = QPointF(r.i32(8), r.i32(12));
     const std::uint32_t count = r.u32(16);
     run.options = r.u32(20);
-    run.advanced = r.u32(24) == GM_ADVANCED;
+    run.advanced = gfx::text_in_advanced_mode(r);
     std::uint64_t at = 36;
     if (!(run.options & ETO_NO_RECT)) {
         run.rect = rectl(r, at);
@@ -592,11 +592,11 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrTransparentBlt: transparent_blt(r); break;
         case kEmrGradientFill: gradient_fill(r); break;
         case kEmrExtTextOutA:
-        case kEmrExtTextOutW: text(r, 36, type == kEmrExtTextOutW, r.u32(24) == GM_ADVANCED); break;
+        case kEmrExtTextOutW: text(r, 36, type == kEmrExtTextOutW, gfx::text_in_advanced_mode(r)); break;
         case kEmrPolyTextOutA:
         case kEmrPolyTextOutW: {
             const std::uint64_t strings = r.u32(36);
-            const bool advanced = r.u32(24) == GM_ADVANCED;
+            const bool advanced = gfx::text_in_advanced_mode(r);
             for (std::uint64_t i = 0; i < strings && r.has(40 + i * kEmrTextSize, kEmrTextSize); ++i)
                 text(r, 40 + i * kEmrTextSize, type == kEmrPolyTextOutW, advanced);
             break;

@@ -17,7 +17,6 @@ constexpr std::uint32_t kEtoPdy = 0x2000;
 constexpr std::uint32_t kEtoNoRect = 0x0100;
 constexpr std::uint32_t kEtoSmallChars = 0x0200;
 constexpr int kTaUpdateCp = 1;
-constexpr std::uint32_t kGmAdvanced = 2;
 // The WMF's string length is 16-bit; longer text is cut.
 constexpr std::uint32_t kMostTextChars = 8000;
 
@@ -35,7 +34,7 @@ void push16(std::vector<std::uint8_t>& out, std::int32_t v) {
 void Converter::text_record(std::uint32_t type, const RecordReader& f) {
     if (in_path_) return;
     Text t;
-    t.advanced = f.u32(24) == kGmAdvanced;
+    t.advanced = text_in_advanced_mode(f);
     if (type == kEmrSmallTextOut) {
         t.reference = {double(f.i32(8)), double(f.i32(12))};
         t.options = f.u32(20);

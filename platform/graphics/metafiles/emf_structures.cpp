@@ -48,4 +48,9 @@ BitmapLocation read_bitmap_location(const RecordReader& r, std::uint64_t at) {
     return {r.u32(at), r.u32(at + 4), r.u32(at + 8), r.u32(at + 12)};
 }
 
+bool text_in_advanced_mode(const RecordReader& r) {
+    constexpr std::uint32_t kGmAdvanced = 2;
+    return r.u32(24) == kGmAdvanced;
+}
+
 }  // namespace gfx

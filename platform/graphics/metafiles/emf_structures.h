@@ -68,6 +68,10 @@ struct EmrTextHead {
 };
 EmrTextHead read_emr_text_head(const RecordReader& r, std::uint64_t at);
 
+// Whether a text record (EMR_EXTTEXTOUTA/W, EMR_POLYTEXTOUTA/W, EMR_SMALLTEXTOUT) is drawn in the
+// advanced graphics mode, where a turn of the world transform turns the text (its iGraphicsMode).
+bool text_in_advanced_mode(const RecordReader& r);
+
 // Where a record keeps its bitmap: offBmi, cbBmi, offBits and cbBits, byte offsets from the
 // start of the record. The numbers are as the file has them, not yet checked against the record.
 struct BitmapLocation {
