@@ -224,7 +224,8 @@ private:
     const TMetafile& emf_;
     WmfWriter out_;
     Affine device_to_wmf_;
-    Affine transform_;  // logical to WMF coordinates
+    Affine transform_;              // logical to WMF coordinates
+    bool unequal_scaling_ = false;  // whether transform_ turns a round pen's tip into an ellipse
     double device_px_per_mm_x_ = 96 / 25.4, device_px_per_mm_y_ = 96 / 25.4;
     MetafileRect box_;
     double units_per_pixel_ = 1;  // WMF units per pixel of the shown picture

@@ -190,17 +190,12 @@ bool Converter::patterned_pen() const {
 
 bool Converter::stretched_pen() const {
     const EmfPen& p = dc_.pen;
-    if ((p.style & 0xF) == kPsNull || pen_width() < 2 * units_per_pixel_) return false;
-    // Scales within a hundredth of each other, at right angles, keep a round pen round.
-    constexpr double kTolerance = 0.01;
-    const double sx = scale_x(), sy = scale_y();
-    const double dot = transform_.a * transform_.c + transform_.b * transform_.d;
-    return std::abs(sx - sy) > kTolerance * std::max(sx, sy) || std::abs(dot) > kTolerance * sx * sy;
+    return unequal_scaling_ && (p.style & 0xF) != kPsNull && pen_width() >= 2 * units_per_pixel_;
 }
 
 std::vector<double> Converter::wide_dashes() const {
     const EmfPen& p = dc_.pen;
-    if (p.cosmetic || !(p.style & kPsGeometric)) return {};
+    if (p.cosmetic || !(p.style & kPsGeometric) || (p.style & 0xF) == 0) return {};
     if (p.width * std::sqrt(std::abs(transform_.determinant())) <= units_per_pixel_) return {};
     // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them:
     // the pen's width is whole pixels.

@@ -68,6 +68,12 @@ void Converter::update_transform() {
     const Affine page{
         sx, 0, 0, sy, dc_.viewport_org.x - dc_.window_org.x * sx, dc_.viewport_org.y - dc_.window_org.y * sy};
     transform_ = then(then(dc_.world, page), device_to_wmf_);
+    // Scales within a hundredth of each other, at right angles, keep a round pen round.
+    constexpr double kTolerance = 0.01;
+    const double along_x = scale_x(), along_y = scale_y();
+    const double dot = transform_.a * transform_.c + transform_.b * transform_.d;
+    unequal_scaling_ = std::abs(along_x - along_y) > kTolerance * std::max(along_x, along_y) ||
+                       std::abs(dot) > kTolerance * along_x * along_y;
 }
 
 RectD Converter::box_to_wmf(double l, double t, double r, double b) const {
@@ -165,7 +171,19 @@ void Converter::state_record(std::uint32_t type, const RecordReader& f) {
         }
         default: break;
     }
-    update_transform();
+    switch (type) {
+        case kEmrSetWindowExtEx:
+        case kEmrSetWindowOrgEx:
+        case kEmrSetViewportExtEx:
+        case kEmrSetViewportOrgEx:
+        case kEmrScaleViewportExtEx:
+        case kEmrScaleWindowExtEx:
+        case kEmrSetMapMode:
+        case kEmrRestoreDc:
+        case kEmrSetWorldTransform:
+        case kEmrModifyWorldTransform: update_transform(); break;
+        default: break;
+    }
 }
 
 void Converter::apply_clip_box(int mode, const RectD& box) {
