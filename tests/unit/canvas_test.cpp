@@ -56,12 +56,23 @@ std::vector<std::string> case_names(bool info) {
     return names;
 }
 
+fs::path run_folder() { return fs::temp_directory_path() / ("canvas_test_" + std::to_string(::getpid())); }
+
 // A fresh folder for the files a script saves.
 fs::path scratch_folder(const std::string& name) {
-    fs::path folder = fs::temp_directory_path() / ("canvas_test_" + std::to_string(::getpid())) / name;
+    fs::path folder = run_folder() / name;
     fs::create_directories(folder);
     return folder;
 }
+
+class RemoveRunFolder : public testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(run_folder(), ignored);
+    }
+};
+testing::Environment* const kRemoveRunFolder = testing::AddGlobalTestEnvironment(new RemoveRunFolder);
 
 // The pixels whose colour differs; none when the size or depth differs, which `same_format` tells.
 std::set<std::pair<int, int>> differing_pixels(const TBitmap& a, const TBitmap& b, bool& same_format) {
