@@ -68,8 +68,22 @@ bool write_piece(int fd, std::span<const std::uint8_t> bytes) {
 
 using WriteContents = std::function<bool(const PutBytes&)>;
 
+// Written bytes are handed to the disk every so many, so that writing a large file overlaps making
+// the rest of it, and the closing fsync waits for the last stretch only.
+constexpr off_t kWritebackStep = off_t(32) << 20;
+
 bool write_all(int fd, const WriteContents& write_contents) {
-    return write_contents([fd](std::span<const std::uint8_t> piece) { return write_piece(fd, piece); });
+    off_t written = 0, handed = 0;
+    return write_contents([&](std::span<const std::uint8_t> piece) {
+        if (!write_piece(fd, piece)) return false;
+        written += off_t(piece.size());
+        if (written - handed >= kWritebackStep) {
+            // Only a hint: a pipe or device refuses it, and the fsync still follows.
+            ::sync_file_range(fd, handed, written - handed, SYNC_FILE_RANGE_WRITE);
+            handed = written;
+        }
+        return true;
+    });
 }
 
 // Writes the bytes over the file itself: for targets that cannot be replaced by renaming (devices,

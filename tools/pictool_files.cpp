@@ -55,25 +55,54 @@ int band_rows(int width, int height) {
     return int(std::clamp<std::int64_t>(rows, kBandRowStep, height));
 }
 
-// The band's rows over the background as 24-bit BMP rows, the bottom row first.
+// One played pixel (colours multiplied by alpha) as a BMP's blue, green and red over an opaque
+// background.
+std::uint32_t shown_on(std::uint32_t pixel, std::uint32_t opaque_background) {
+    const std::uint32_t a = pixel >> 24;
+    return a == 255 ? pixel
+           : a == 0 ? opaque_background
+                    : gfx::over_background(playback::unpremultiplied(pixel), opaque_background);
+}
+
+// The band's played rows over the background as 24-bit BMP rows, the bottom row first.
 void write_rows_bgr(const gfx::RgbaImage& band, gfx::TColor background, std::vector<std::uint8_t>& out) {
-    const std::size_t stride = gfx::TBitmap::stride_for(std::uint64_t(band.width), 24);
-    out.resize(stride * std::size_t(band.height));
+    const std::size_t width = std::size_t(band.width);
+    const std::size_t stride = gfx::TBitmap::stride_for(std::uint64_t(width), 24);
+    // One byte more, so that every pixel, the band's last one too, may be one 32-bit store whose
+    // fourth byte the next pixel or the row's padding overwrites.
+    out.resize(stride * std::size_t(band.height) + 1);
     const std::uint32_t opaque_background = 0xFF000000u | background.rgb();
     for (int y = band.height - 1, at = 0; y >= 0; --y, ++at) {
         std::uint8_t* row = out.data() + std::size_t(at) * stride;
-        const std::uint32_t* in = band.pixels.data() + std::size_t(y) * std::size_t(band.width);
-        for (int x = 0; x < band.width; ++x) {
-            const std::uint32_t p = in[x], a = p >> 24;
-            const std::uint32_t c = a == 255 ? p
-                                    : a == 0 ? opaque_background
-                                             : gfx::over_background(p, opaque_background);
-            row[3 * x] = std::uint8_t(c);
-            row[3 * x + 1] = std::uint8_t(c >> 8);
-            row[3 * x + 2] = std::uint8_t(c >> 16);
+        const std::uint32_t* in = band.pixels.data() + std::size_t(y) * width;
+        std::size_t x = 0;
+        const auto put_pixel = [&](std::size_t at_x) {
+            const std::uint32_t c = shown_on(in[at_x], opaque_background);
+            std::memcpy(row + 3 * at_x, &c, 4);
+        };
+        for (; x + 4 <= width; x += 4) {
+            std::uint32_t p0 = in[x], p1 = in[x + 1], p2 = in[x + 2], p3 = in[x + 3];
+            const std::uint32_t a0 = p0 >> 24, a1 = p1 >> 24, a2 = p2 >> 24, a3 = p3 >> 24;
+            // (a + 1) & 0xFE is zero for alpha 0 and 255 only.
+            if ((((a0 + 1) | (a1 + 1) | (a2 + 1) | (a3 + 1)) & 0xFE) == 0) {
+                p0 = a0 ? p0 : opaque_background;
+                p1 = a1 ? p1 : opaque_background;
+                p2 = a2 ? p2 : opaque_background;
+                p3 = a3 ? p3 : opaque_background;
+                // Four pixels that need no blending are three words.
+                const std::uint32_t w0 = (p0 & 0xFFFFFF) | p1 << 24, w1 = (p1 >> 8 & 0xFFFF) | p2 << 16,
+                                    w2 = (p2 >> 16 & 0xFF) | p3 << 8;
+                std::memcpy(row + 3 * x, &w0, 4);
+                std::memcpy(row + 3 * x + 4, &w1, 4);
+                std::memcpy(row + 3 * x + 8, &w2, 4);
+            } else {
+                for (std::size_t k = 0; k < 4; ++k) put_pixel(x + k);
+            }
         }
-        std::memset(row + 3 * std::size_t(band.width), 0, stride - 3 * std::size_t(band.width));
+        for (; x < width; ++x) put_pixel(x);
+        std::memset(row + 3 * width, 0, stride - 3 * width);
     }
+    out.pop_back();
 }
 
 void render_metafile(const gfx::TMetafile& metafile, gfx::TColor background, const std::string& name) {
@@ -82,10 +111,12 @@ void render_metafile(const gfx::TMetafile& metafile, gfx::TColor background, con
     picture_files::replace_file_streamed(name, [&](const picture_files::PutBytes& put) {
         if (!put(gfx::rgb24_bmp_headers(width, height))) return false;
         std::vector<std::uint8_t> rows;
+        gfx::RgbaImage played;
         const int band = band_rows(width, height);
         for (int top = (height - 1) / band * band; top >= 0; top -= band) {
             const int bottom = std::min(height, top + band);
-            write_rows_bgr(playback::play_metafile_rows(metafile, top, bottom - top), background, rows);
+            playback::play_metafile_rows(metafile, top, bottom - top, played);
+            write_rows_bgr(played, background, rows);
             if (!put(rows)) return false;
         }
         return true;

@@ -18,14 +18,20 @@ namespace {
 // seen need 190 million pixels).
 constexpr std::uint64_t kLargestShownPixels = std::uint64_t(1) << 28;
 
-// Plays the rows [top, top + height) of the picture's image, `width` pixels of each from the left.
-gfx::RgbaImage play_area(const gfx::TMetafile& metafile, int top, int width, int height) {
+enum class Colours { straight, premultiplied };
+
+// Plays the rows [top, top + height) of the picture's image, `width` pixels of each from the left,
+// into `shown`, whose memory is reused when it has room.
+void play_area(const gfx::TMetafile& metafile, int top, int width, int height, gfx::RgbaImage& shown,
+               Colours colours = Colours::straight) {
     const QSize whole(std::max(0, metafile.width), std::max(0, metafile.height));
     const int part_width = std::clamp(width, 0, whole.width());
     const int part_height = std::clamp(height, 0, whole.height() - top);
     if (std::uint64_t(part_width) * std::uint64_t(part_height) > kLargestShownPixels) throw std::bad_alloc();
-    gfx::RgbaImage shown(part_width, part_height);
-    if (shown.pixels.empty() || !metafile.file_bytes) return shown;
+    shown.width = part_width;
+    shown.height = part_height;
+    shown.pixels.assign(std::size_t(part_width) * std::size_t(part_height), 0);
+    if (shown.pixels.empty() || !metafile.file_bytes) return;
 
     // The image draws straight into the pixels it returns: 0xAARRGGBB words are the layout of a
     // 32-bit QImage on this byte order.
@@ -36,12 +42,12 @@ gfx::RgbaImage play_area(const gfx::TMetafile& metafile, int top, int width, int
     if (metafile.kind == gfx::MetafileKind::emf) play_emf(metafile, target, whole, top);
     else play_wmf(metafile, target, whole, top);
 
+    if (colours == Colours::premultiplied) return;
     for (std::uint32_t& p : shown.pixels) {
         const std::uint32_t a = p >> 24;
         if (a == 0 || a == 255) continue;
         p = qUnpremultiply(p);
     }
-    return shown;
 }
 
 }  // namespace
@@ -51,13 +57,18 @@ gfx::RgbaImage play_metafile(const gfx::TMetafile& metafile) {
 }
 
 gfx::RgbaImage play_metafile_part(const gfx::TMetafile& metafile, int width, int height) {
-    return play_area(metafile, 0, std::clamp(width, 0, std::max(0, metafile.width)), height);
+    gfx::RgbaImage shown;
+    play_area(metafile, 0, std::clamp(width, 0, std::max(0, metafile.width)), height, shown);
+    return shown;
 }
 
-gfx::RgbaImage play_metafile_rows(const gfx::TMetafile& metafile, int first_row, int rows) {
+void play_metafile_rows(const gfx::TMetafile& metafile, int first_row, int rows, gfx::RgbaImage& band) {
     const int top = std::clamp(first_row, 0, std::max(0, metafile.height));
-    return play_area(metafile, top, std::max(0, metafile.width), std::min(rows, metafile.height - top));
+    play_area(metafile, top, std::max(0, metafile.width), std::min(rows, metafile.height - top), band,
+              Colours::premultiplied);
 }
+
+std::uint32_t unpremultiplied(std::uint32_t pixel) { return qUnpremultiply(pixel); }
 
 bool playable_whole(const gfx::TMetafile& metafile) {
     return std::uint64_t(std::max(0, metafile.width)) * std::uint64_t(std::max(0, metafile.height)) <=

@@ -14,7 +14,7 @@ void check_parts(const Entry&, const gfx::TPicture& picture, Findings& findings)
     const gfx::TMetafile* metafile = picture.metafile();
     if (!metafile || !metafile->shown) return;
     const gfx::RgbaImage& whole = *metafile->shown;
-    for (const auto [width, height] : {std::pair{361, 361}, std::pair{100, 37}}) {
+    for (const auto& [width, height] : {std::pair{361, 361}, std::pair{100, 37}}) {
         const gfx::RgbaImage part = playback::play_metafile_part(*metafile, width, height);
         if (part.width != std::min(width, whole.width) || part.height != std::min(height, whole.height)) {
             findings.add("the " + std::to_string(width) + " x " + std::to_string(height) + " part is " +
