@@ -36,16 +36,6 @@ inline double nearest_corner(double v) {
 }
 inline QPointF on_pixel_grid(QPointF p) { return QPointF(nearest_corner(p.x()), nearest_corner(p.y())); }
 
-enum RegionMode : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
-
-enum TextOptions : std::uint32_t {
-    ETO_OPAQUE = 0x2,
-    ETO_CLIPPED = 0x4,
-    ETO_GLYPH_INDEX = 0x10,
-    ETO_NO_RECT = 0x100,
-    ETO_PDY = 0x2000,
-};
-
 // One ExtTextOut / TextOut call, coordinates in logical units.
 struct TextRun {
     QPointF reference;

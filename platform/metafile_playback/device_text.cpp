@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/metafile_playback/qt_application.h"
 #include "platform/metafile_playback/device.h"
@@ -39,7 +40,7 @@ void Device::text_out(const TextRun& run) {
     const QTransform& m = logical_to_output();
     apply_clip();
 
-    if (run.rect && (run.options & ETO_OPAQUE)) {
+    if (run.rect && (run.options & gfx::kEtoOpaque)) {
         QPainterPath box;
         box.addPolygon(m.map(QPolygonF(run.rect->normalized())));
         box.closeSubpath();
@@ -49,7 +50,7 @@ void Device::text_out(const TextRun& run) {
     ensure_qt_application();
 
     const QString text = run.text.left(kLongestRun);
-    const QPointF logical_ref = (state_.text_align & TA_UPDATECP) ? state_.position : run.reference;
+    const QPointF logical_ref = (state_.text_align & gfx::kTaUpdateCp) ? state_.position : run.reference;
     // Half a pixel right of the reference point's exact position: there Qt's glyph images of the
     // metric-compatible faces fall where the platform's glyphs do.
     const QPointF origin = m.map(logical_ref) - QPointF(kSampleOffset - kGlyphShift, kSampleOffset);
@@ -119,30 +120,30 @@ void Device::text_out(const TextRun& run) {
     const double width = spaced || symbols ? x : metrics.horizontalAdvance(text) + extra * double(n);
 
     double x0 = 0;
-    switch (state_.text_align & TA_HORIZONTAL_MASK) {
-        case TA_RIGHT: x0 = -width; break;
-        case TA_CENTER: x0 = -width / 2; break;
+    switch (state_.text_align & gfx::kTaHorizontalMask) {
+        case gfx::kTaRight: x0 = -width; break;
+        case gfx::kTaCenter: x0 = -width / 2; break;
         default: break;
     }
     // The platform's text metrics are whole pixels.
     const double ascent = std::round(metrics.ascent()), descent = std::round(metrics.descent());
     double y0 = 0;
-    switch (state_.text_align & TA_VERTICAL_MASK) {
-        case TA_BASELINE: break;
-        case TA_BOTTOM: y0 = -descent; break;
+    switch (state_.text_align & gfx::kTaVerticalMask) {
+        case gfx::kTaBaseline: break;
+        case gfx::kTaBottom: y0 = -descent; break;
         default: y0 = ascent; break;
     }
 
     const QTransform frame(u.x(), u.y(), v.x(), v.y(), origin.x(), origin.y());
     painter_.setTransform(frame);
-    if (run.rect && (run.options & ETO_CLIPPED)) {
+    if (run.rect && (run.options & gfx::kEtoClipped)) {
         QPainterPath box;
         box.addPolygon(frame.inverted().map(m.map(QPolygonF(run.rect->normalized()))));
         box.closeSubpath();
         painter_.setClipPath(box, state_.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
         clip_dirty_ = true;
     }
-    if (state_.bk_mode == OPAQUE && !(run.options & ETO_OPAQUE))
+    if (state_.bk_mode == gfx::kOpaque && !(run.options & gfx::kEtoOpaque))
         painter_.fillRect(QRectF(x0, y0 - ascent, width, ascent + descent), state_.bk_color);
     painter_.setFont(font);
     painter_.setPen(state_.text_color);
@@ -157,11 +158,11 @@ void Device::text_out(const TextRun& run) {
     }
     painter_.resetTransform();
 
-    if (state_.text_align & TA_UPDATECP) {
+    if (state_.text_align & gfx::kTaUpdateCp) {
         const QPointF end = frame.map(QPointF(x0 + width, 0));
         bool ok = false;
         const QTransform back = m.inverted(&ok);
-        if (ok && (state_.text_align & TA_HORIZONTAL_MASK) == 0) state_.position = back.map(end);
+        if (ok && (state_.text_align & gfx::kTaHorizontalMask) == 0) state_.position = back.map(end);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/stock_objects.h"
@@ -20,15 +21,6 @@ namespace {
 using gfx::RecordReader;
 using enum gfx::EmrType;
 
-enum WorldTransformMode : std::uint32_t {
-    MWT_IDENTITY = 1,
-    MWT_LEFTMULTIPLY = 2,
-    MWT_RIGHTMULTIPLY = 3,
-    MWT_SET = 4,
-};
-
-// ETO_SMALL_CHARS of kEmrSmallTextOut: one byte a character.
-constexpr std::uint32_t ETO_SMALL_CHARS = 0x200;
 // Bytes of the fixed part of an EMRTEXT (reference point .. offDx).
 constexpr std::uint64_t kEmrTextSize = 40;
 // A RGNDATAHEADER is 32 bytes, each rectangle 16.
@@ -197,27 +189,27 @@ void EmfPlayer::create_ext_pen(const RecordReader& r) {
     p.brush.color = p.color;
     p.brush.hatch = pen.hatch;
     if (p.geometric()) p.width = pen.width;  // a cosmetic pen is one pixel wide whatever it records
-    if ((p.style & PS_STYLE_MASK) == PS_USERSTYLE) {
+    if ((p.style & gfx::kPsStyleMask) == gfx::kPsUserStyle) {
         if (!pen.entry_count) throw gfx::FieldOutsideRecord{};
         for (const std::uint32_t entry : pen.style_entries) p.dashes.push_back(entry);
     }
     switch (p.brush.style) {
-        case BS_NULL: p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL; break;
-        case BS_HATCHED: break;
-        case BS_PATTERN:
-        case BS_DIBPATTERN:
-        case BS_DIBPATTERNPT: {
+        case gfx::kBsNull: p.style = (p.style & ~gfx::kPsStyleMask) | gfx::kPsNull; break;
+        case gfx::kBsHatched: break;
+        case gfx::kBsPattern:
+        case gfx::kBsDibPattern:
+        case gfx::kBsDibPatternPt: {
             const DibImage dib = record_dib(r, 12);
             const bool fits = dib.image.width() <= kLargestPenPattern && dib.image.height() <= kLargestPenPattern;
             if (dib.image.isNull() || !fits) {
-                p.brush.style = BS_SOLID;
+                p.brush.style = gfx::kBsSolid;
             } else {
-                p.brush.style = BS_DIBPATTERNPT;
+                p.brush.style = gfx::kBsDibPatternPt;
                 p.brush.pattern = dib.image;
             }
             break;
         }
-        default: p.brush.style = BS_SOLID; break;
+        default: p.brush.style = gfx::kBsSolid; break;
     }
     store(index, std::move(p));
 }
@@ -225,7 +217,7 @@ void EmfPlayer::create_ext_pen(const RecordReader& r) {
 void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
     const std::uint32_t index = r.u32(8);
     LogBrush b;
-    b.style = BS_DIBPATTERNPT;
+    b.style = gfx::kBsDibPatternPt;
     const DibImage dib = record_dib(r, 16);
     b.pattern = dib.image;
     b.monochrome = mono || dib.bits_per_pixel == 1;
@@ -243,7 +235,7 @@ void EmfPlayer::text(const RecordReader& r, std::uint64_t at, bool wide, bool ad
     const std::uint32_t offset = head.string_offset;
     run.options = head.options;
     std::uint32_t dx_offset;
-    if (run.options & ETO_NO_RECT) {
+    if (run.options & gfx::kEtoNoRect) {
         dx_offset = r.u32(at + 20);
     } else {
         run.rect = rectl(r, at + 20);
@@ -258,9 +250,9 @@ void EmfPlayer::text(const RecordReader& r, std::uint64_t at, bool wide, bool ad
         const auto bytes = r.bytes(offset, n * char_size);
         run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset, &byte_counts);
     }
-    if (run.options & ETO_GLYPH_INDEX) run.text.clear();
+    if (run.options & gfx::kEtoGlyphIndex) run.text.clear();
     if (dx_offset != 0 && dx_offset < r.size()) {
-        const bool pdy = run.options & ETO_PDY;
+        const bool pdy = run.options & gfx::kEtoPdy;
         const std::uint64_t per_char = pdy ? 8 : 4;
         const std::uint64_t m = std::min<std::uint64_t>(n, (r.size() - dx_offset) / per_char);
         for (std::uint64_t i = 0; i < m; ++i) {
@@ -283,11 +275,11 @@ void EmfPlayer::small_text(const RecordReader& r) {
     run.options = r.u32(20);
     run.advanced = gfx::text_in_advanced_mode(r);
     std::uint64_t at = 36;
-    if (!(run.options & ETO_NO_RECT)) {
+    if (!(run.options & gfx::kEtoNoRect)) {
         run.rect = rectl(r, at);
         at += 16;
     }
-    const bool narrow = run.options & ETO_SMALL_CHARS;
+    const bool narrow = run.options & gfx::kEtoSmallChars;
     const std::uint64_t char_size = narrow ? 1 : 2;
     const std::uint64_t n = std::min<std::uint64_t>(count, at < r.size() ? (r.size() - at) / char_size : 0);
     const auto bytes = r.bytes(at, n * char_size);
@@ -341,8 +333,7 @@ void EmfPlayer::set_dibits_to_device(const RecordReader& r) {
     const DibImage dib =
         dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
-    constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
-    dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), kSrcCopyRop);
+    dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), gfx::kRopSrcCopy);
 }
 
 void EmfPlayer::alpha_blend(const RecordReader& r) {
@@ -392,13 +383,12 @@ void EmfPlayer::gradient_fill(const RecordReader& r) {
                          QColor(r.u16(p + 8) >> 8, r.u16(p + 10) >> 8, r.u16(p + 12) >> 8)};
     };
     const std::uint64_t shapes_at = kFirstVertex + vertices * kVertexSize;
-    constexpr std::uint32_t GRADIENT_FILL_TRIANGLE = 2;
-    const std::uint64_t shape_size = mode == GRADIENT_FILL_TRIANGLE ? 12 : 8;
+    const std::uint64_t shape_size = mode == gfx::kGradientFillTriangle ? 12 : 8;
     if (shapes_at > r.size()) return;
     const std::uint64_t ns = std::min<std::uint64_t>(shapes, (r.size() - shapes_at) / shape_size);
     for (std::uint64_t i = 0; i < ns; ++i) {
         const std::uint64_t p = shapes_at + i * shape_size;
-        if (mode == GRADIENT_FILL_TRIANGLE) {
+        if (mode == gfx::kGradientFillTriangle) {
             const std::uint32_t a = r.u32(p), b = r.u32(p + 4), c = r.u32(p + 8);
             if (a >= nv || b >= nv || c >= nv) continue;
             const auto [pa, ca] = vertex(a);
@@ -412,7 +402,7 @@ void EmfPlayer::gradient_fill(const RecordReader& r) {
             if (a >= nv || b >= nv) continue;
             const auto [pa, ca] = vertex(a);
             const auto [pb, cb] = vertex(b);
-            dc_.gradient_rect(QRectF(pa, pb), ca, cb, mode == 1);
+            dc_.gradient_rect(QRectF(pa, pb), ca, cb, mode == gfx::kGradientFillRectV);
         }
     }
 }
@@ -505,10 +495,10 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             const QTransform t = xform(r, 8);
             if (!sane(t)) break;
             switch (r.u32(32)) {
-                case MWT_IDENTITY: dc_.set_world(QTransform()); break;
-                case MWT_LEFTMULTIPLY: dc_.set_world(t * s.world); break;
-                case MWT_RIGHTMULTIPLY: dc_.set_world(s.world * t); break;
-                case MWT_SET: dc_.set_world(t); break;
+                case gfx::kMwtIdentity: dc_.set_world(QTransform()); break;
+                case gfx::kMwtLeftMultiply: dc_.set_world(t * s.world); break;
+                case gfx::kMwtRightMultiply: dc_.set_world(s.world * t); break;
+                case gfx::kMwtSet: dc_.set_world(t); break;
                 default: break;
             }
             break;
@@ -530,7 +520,8 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             b.style = brush.style;
             b.color = colorref(brush.color);
             b.hatch = brush.hatch;
-            if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
+            if (b.style != gfx::kBsSolid && b.style != gfx::kBsNull && b.style != gfx::kBsHatched)
+                b.style = gfx::kBsSolid;
             store(brush.index, std::move(b));
             break;
         }
@@ -546,7 +537,7 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
         case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
         case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == 2; break;
+        case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == gfx::kClockwise; break;
         case kEmrSetMiterLimit: {
             const std::uint32_t v = r.u32(8);
             // Some writers store the limit as a float.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/wmf_record_types.h"
@@ -115,7 +116,7 @@ void WmfPlayer::ext_text_out(const RecordReader& r) {
     const std::uint64_t length = std::max<std::int16_t>(0, s(r, 2));
     run.options = w(r, 3);
     std::uint64_t at = kParams + 8;
-    if (run.options & (ETO_OPAQUE | ETO_CLIPPED)) {
+    if (run.options & (gfx::kEtoOpaque | gfx::kEtoClipped)) {
         run.rect = QRectF(QPointF(r.i16(at), r.i16(at + 2)), QPointF(r.i16(at + 4), r.i16(at + 6)));
         at += 8;
     }
@@ -178,7 +179,7 @@ void WmfPlayer::create_region(const RecordReader& r) {
 void WmfPlayer::create_pattern_brush(const RecordReader& r) {
     // A Bitmap16 header, 18 reserved bytes, then the pattern's rows (16-bit aligned).
     LogBrush b;
-    b.style = BS_PATTERN;
+    b.style = gfx::kBsPattern;
     b.color = Qt::gray;
     const int width = s(r, 1), height = s(r, 2), width_bytes = s(r, 3);
     const int bits = r.u8(kParams + 9);
@@ -245,10 +246,9 @@ void WmfPlayer::dib_blit(const RecordReader& r, std::uint16_t function) {
         default: return;
     }
     if (function == kMetaSetDibToDev) {
-        constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
         const DibImage dib = packed_dib_image(r.bytes(), dib_at);
         if (dib.image.isNull()) return;
-        dc_.blit(dest, &dib.image, source, kSrcCopyRop);
+        dc_.blit(dest, &dib.image, source, gfx::kRopSrcCopy);
         return;
     }
     if (dib_at == 0) {
@@ -333,13 +333,13 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
             else if (auto* b = std::get_if<LogBrush>(o)) st.brush = *b;
             else if (auto* f = std::get_if<LogFont>(o)) st.font = *f;
             else if (auto* g = std::get_if<LogRegion>(o))
-                dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
+                dc_.select_clip_region(dc_.region_from_logical(g->rects), gfx::kRgnCopy);
             break;
         }
         case kMetaSelectClipRegion: {
             const LogRegion* g = region(w(r, 0));
-            if (g) dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
-            else dc_.select_clip_region(std::nullopt, RGN_COPY);
+            if (g) dc_.select_clip_region(dc_.region_from_logical(g->rects), gfx::kRgnCopy);
+            else dc_.select_clip_region(std::nullopt, gfx::kRgnCopy);
             break;
         }
         case kMetaDeleteObject: {
@@ -364,7 +364,8 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
             b.style = w(r, 0);
             b.color = colorref(dw(r, 1));
             b.hatch = w(r, 3);
-            if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
+            if (b.style != gfx::kBsSolid && b.style != gfx::kBsNull && b.style != gfx::kBsHatched)
+                b.style = gfx::kBsSolid;
             create(b);
             break;
         }
@@ -374,7 +375,7 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
         case kMetaCreatePatternBrush: create_pattern_brush(r); break;
         case kMetaDibCreatePatternBrush: {
             LogBrush b;
-            b.style = BS_DIBPATTERNPT;
+            b.style = gfx::kBsDibPatternPt;
             b.pattern = packed_dib_image(r.bytes(), kParams + 4).image;
             b.color = Qt::black;
             create(b);
@@ -441,7 +442,7 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     setup.picture = shown;
     Device dc(target, setup);
     const gfx::MetafileRect& bbox = metafile.wmf.bounding_box;
-    dc.set_map_mode(MM_ANISOTROPIC);
+    dc.set_map_mode(gfx::kMmAnisotropic);
     dc.set_window_org(QPointF(bbox.left, bbox.top));
     dc.set_window_ext(QPointF(double(bbox.right) - bbox.left, double(bbox.bottom) - bbox.top));
     dc.set_viewport_org(QPointF(0, -first_row));

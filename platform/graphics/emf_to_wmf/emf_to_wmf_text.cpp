@@ -3,6 +3,7 @@
 
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/emf_structures.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
@@ -10,13 +11,6 @@
 namespace gfx::emf_to_wmf {
 namespace {
 
-constexpr std::uint32_t kEtoOpaque = 0x0002;
-constexpr std::uint32_t kEtoClipped = 0x0004;
-constexpr std::uint32_t kEtoGlyphIndex = 0x0010;
-constexpr std::uint32_t kEtoPdy = 0x2000;
-constexpr std::uint32_t kEtoNoRect = 0x0100;
-constexpr std::uint32_t kEtoSmallChars = 0x0200;
-constexpr int kTaUpdateCp = 1;
 // The WMF's string length is 16-bit; longer text is cut.
 constexpr std::uint32_t kMostTextChars = 8000;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
+
 namespace gfx {
 
 EmfCreatePen read_create_pen(const RecordReader& r) { return {r.u32(8), r.u32(12), r.i32(16), r.u32(24)}; }
@@ -48,9 +50,6 @@ BitmapLocation read_bitmap_location(const RecordReader& r, std::uint64_t at) {
     return {r.u32(at), r.u32(at + 4), r.u32(at + 8), r.u32(at + 12)};
 }
 
-bool text_in_advanced_mode(const RecordReader& r) {
-    constexpr std::uint32_t kGmAdvanced = 2;
-    return r.u32(24) == kGmAdvanced;
-}
+bool text_in_advanced_mode(const RecordReader& r) { return r.u32(24) == kGmAdvanced; }
 
 }  // namespace gfx
