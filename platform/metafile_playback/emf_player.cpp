@@ -229,40 +229,28 @@ void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
 void EmfPlayer::text(const RecordReader& r, std::uint64_t at, bool wide, bool advanced) {
     TextRun run;
     run.advanced = advanced;
-    const gfx::EmrTextHead head = gfx::read_emr_text_head(r, at);
-    run.reference = QPointF(head.x, head.y);
-    const std::uint32_t count = head.count;
-    const std::uint32_t offset = head.string_offset;
-    run.options = head.options;
-    std::uint32_t dx_offset;
-    if (run.options & gfx::kEtoNoRect) {
-        dx_offset = r.u32(at + 20);
-    } else {
-        run.rect = rectl(r, at + 20);
-        dx_offset = r.u32(at + 36);
+    const gfx::EmrText t = gfx::read_emr_text(r, at, gfx::EmrTextRect::unless_no_rect);
+    run.reference = QPointF(t.x, t.y);
+    run.options = t.options;
+    if (t.rect) {
+        run.rect = QRectF(QPointF(t.rect->left, t.rect->top), QPointF(t.rect->right, t.rect->bottom));
         if (run.rect->isEmpty() && run.rect->width() == 0 && run.rect->height() == 0) run.rect.reset();
     }
+    // What the record cuts off of the characters and advances is left out; the rest is drawn.
     const std::uint64_t char_size = wide ? 2 : 1;
-    const std::uint64_t available = offset < r.size() ? (r.size() - offset) / char_size : 0;
-    const std::uint64_t n = std::min<std::uint64_t>(count, available);
+    const auto bytes = gfx::emr_text_chars(r, t, t.count, char_size, gfx::CutArray::keep_what_fits);
+    const std::uint64_t n = bytes.size() / char_size;
     std::vector<int> byte_counts;
-    if (n > 0) {
-        const auto bytes = r.bytes(offset, n * char_size);
-        run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset, &byte_counts);
-    }
+    if (n > 0) run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset, &byte_counts);
     if (run.options & gfx::kEtoGlyphIndex) run.text.clear();
-    if (dx_offset != 0 && dx_offset < r.size()) {
-        const bool pdy = run.options & gfx::kEtoPdy;
-        const std::uint64_t per_char = pdy ? 8 : 4;
-        const std::uint64_t m = std::min<std::uint64_t>(n, (r.size() - dx_offset) / per_char);
-        for (std::uint64_t i = 0; i < m; ++i) {
-            run.dx.push_back(r.i32(dx_offset + i * per_char));
-            if (pdy) run.dy.push_back(r.i32(dx_offset + i * per_char + 4));
-        }
+    if (t.dx_offset != 0 && t.dx_offset < r.size()) {
+        const gfx::EmrTextAdvances advances = gfx::emr_text_advances(r, t, n, gfx::CutArray::keep_what_fits);
+        run.dx.assign(advances.dx.begin(), advances.dx.end());
+        run.dy.assign(advances.dy.begin(), advances.dy.end());
         // Narrow text spaces each byte; a double-byte character takes the advances of both.
         if (!wide) {
             run.dx = advances_per_character(run.dx, byte_counts);
-            if (pdy) run.dy = advances_per_character(run.dy, byte_counts);
+            if (t.options & gfx::kEtoPdy) run.dy = advances_per_character(run.dy, byte_counts);
         }
     }
     dc_.text_out(run);

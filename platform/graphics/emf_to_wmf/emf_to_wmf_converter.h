@@ -145,7 +145,8 @@ private:
     void path_record(std::uint32_t type, const RecordReader& f);
     void shape_record(std::uint32_t type, const RecordReader& f);
     void text_record(std::uint32_t type, const RecordReader& f);
-    std::vector<std::uint8_t> wide_text(const RecordReader& f, std::size_t at, std::uint32_t count) const;
+    // UTF-16LE characters of a text record in the code page the WMF's text is written in.
+    std::vector<std::uint8_t> wide_text(std::span<const std::uint8_t> chars) const;
     void draw_text(const Text& t);
     void bitmap_record(std::uint32_t type, const RecordReader& f);
     void region_record(std::uint32_t type, const RecordReader& f);
