@@ -59,6 +59,8 @@ struct DeviceSetup {
     QSize picture;
 };
 
+struct RunLayout;
+
 // A device context playing onto an image: the state the records change and the drawing calls they
 // make, in the Windows drawing model, rendered with QPainter.
 class Device {
@@ -175,6 +177,10 @@ private:
     // Refuses an open path grown past its limit.
     void path_grew() const;
     void continue_figure();
+    // A text run's font at its size on the output, stretched to the font's width if it has one.
+    QFont text_font(double sx, double sy);
+    RunLayout lay_out_run(const TextRun& run, const QFont& font, double sx, double sy) const;
+    void draw_run(const TextRun& run, const QFont& font, const RunLayout& layout, const QTransform& frame);
 
     QImage& target_;
     QPainter painter_;

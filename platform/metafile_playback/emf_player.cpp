@@ -89,6 +89,15 @@ public:
     void play(const RecordReader& r, std::uint32_t type);
 
 private:
+    // Each plays one family of records; false for a record of another family.
+    bool play_drawing_record(const RecordReader& r, std::uint32_t type);
+    bool play_state_record(const RecordReader& r, std::uint32_t type);
+    bool play_object_record(const RecordReader& r, std::uint32_t type);
+    bool play_path_record(const RecordReader& r, std::uint32_t type);
+    bool play_clip_and_region_record(const RecordReader& r, std::uint32_t type);
+    bool play_bitmap_record(const RecordReader& r, std::uint32_t type);
+    bool play_text_record(const RecordReader& r, std::uint32_t type);
+
     void select(std::uint32_t index);
     const LogBrush* brush(std::uint32_t index);
     LogBrush region_brush(std::uint32_t index);
@@ -415,7 +424,16 @@ void EmfPlayer::poly_poly(const RecordReader& r, bool small, bool closed) {
 }
 
 void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
-    DcState& s = dc_.state();
+    if (play_drawing_record(r, type)) return;
+    if (play_state_record(r, type)) return;
+    if (play_object_record(r, type)) return;
+    if (play_path_record(r, type)) return;
+    if (play_clip_and_region_record(r, type)) return;
+    if (play_bitmap_record(r, type)) return;
+    play_text_record(r, type);
+}
+
+bool EmfPlayer::play_drawing_record(const RecordReader& r, std::uint32_t type) {
     switch (type) {
         case kEmrPolyBezier: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
         case kEmrPolyBezier16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
@@ -440,6 +458,25 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             dc_.poly_draw(pts, types);
             break;
         }
+        case kEmrSetPixelV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
+        case kEmrMoveToEx: dc_.move_to(pointl(r, 8)); break;
+        case kEmrLineTo: dc_.line_to(pointl(r, 8)); break;
+        case kEmrAngleArc: dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24)); break;
+        case kEmrEllipse: dc_.ellipse(rectl(r, 8)); break;
+        case kEmrRectangle: dc_.rectangle(rectl(r, 8)); break;
+        case kEmrRoundRect: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
+        case kEmrArc: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_state_record(const RecordReader& r, std::uint32_t type) {
+    DcState& s = dc_.state();
+    switch (type) {
         case kEmrSetWindowExtEx: dc_.set_window_ext(pointl(r, 8)); break;
         case kEmrSetWindowOrgEx: dc_.set_window_org(pointl(r, 8)); break;
         case kEmrSetViewportExtEx: dc_.set_viewport_ext(pointl(r, 8)); break;
@@ -453,7 +490,6 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             else dc_.set_viewport_ext(QPointF(s.viewport_ext.x() * xn / xd, s.viewport_ext.y() * yn / yd));
             break;
         }
-        case kEmrSetPixelV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
         case kEmrSetMapMode: dc_.set_map_mode(int(r.u32(8))); break;
         case kEmrSetBkMode: s.bk_mode = int(r.u32(8)); break;
         case kEmrSetPolyFillMode: s.fill_mode = int(r.u32(8)); break;
@@ -467,11 +503,6 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrSetTextColor: s.text_color = colorref(r.u32(8)); break;
         case kEmrSetBkColor: s.bk_color = colorref(r.u32(8)); break;
         case kEmrSetTextCharExtra: s.text_char_extra = r.i32(8); break;
-        case kEmrOffsetClipRgn: dc_.offset_clip(pointl(r, 8)); break;
-        case kEmrMoveToEx: dc_.move_to(pointl(r, 8)); break;
-        case kEmrLineTo: dc_.line_to(pointl(r, 8)); break;
-        case kEmrExcludeClipRect: dc_.exclude_clip_rect(rectl(r, 8)); break;
-        case kEmrIntersectClipRect: dc_.intersect_clip_rect(rectl(r, 8)); break;
         case kEmrSaveDc: dc_.save(); break;
         case kEmrRestoreDc: dc_.restore(r.i32(8)); break;
         case kEmrSetWorldTransform: {
@@ -491,6 +522,21 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             }
             break;
         }
+        case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == gfx::kClockwise; break;
+        case kEmrSetMiterLimit: {
+            const std::uint32_t v = r.u32(8);
+            // Some writers store the limit as a float.
+            const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
+            if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_object_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
         case kEmrSelectObject: select(r.u32(8)); break;
         case kEmrCreatePen: {
             const gfx::EmfCreatePen pen = gfx::read_create_pen(r);
@@ -517,22 +563,13 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrCreateDibPatternBrushPt: create_pattern_brush(r, false); break;
         case kEmrExtCreateFontIndirectW: create_font(r); break;
         case kEmrDeleteObject: remove(r.u32(8)); break;
-        case kEmrAngleArc: dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24)); break;
-        case kEmrEllipse: dc_.ellipse(rectl(r, 8)); break;
-        case kEmrRectangle: dc_.rectangle(rectl(r, 8)); break;
-        case kEmrRoundRect: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
-        case kEmrArc: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == gfx::kClockwise; break;
-        case kEmrSetMiterLimit: {
-            const std::uint32_t v = r.u32(8);
-            // Some writers store the limit as a float.
-            const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
-            if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
-            break;
-        }
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_path_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
         case kEmrBeginPath: dc_.begin_path(); break;
         case kEmrEndPath: dc_.end_path(); break;
         case kEmrCloseFigure: dc_.close_figure(); break;
@@ -543,6 +580,23 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrWidenPath: dc_.widen_path(); break;
         case kEmrSelectClipPath: dc_.select_clip_path(int(r.u32(8))); break;
         case kEmrAbortPath: dc_.abort_path(); break;
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_clip_and_region_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
+        case kEmrOffsetClipRgn: dc_.offset_clip(pointl(r, 8)); break;
+        case kEmrExcludeClipRect: dc_.exclude_clip_rect(rectl(r, 8)); break;
+        case kEmrIntersectClipRect: dc_.intersect_clip_rect(rectl(r, 8)); break;
+        case kEmrExtSelectClipRgn: {
+            const std::uint32_t size = r.u32(8);
+            const int mode = int(r.u32(12));
+            if (size < kRegionHeaderSize) dc_.select_clip_region(std::nullopt, mode);
+            else dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
+            break;
+        }
         case kEmrFillRgn: {
             const LogBrush b = region_brush(r.u32(28));
             dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), b);
@@ -554,14 +608,16 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             break;
         }
         case kEmrInvertRgn: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
-        case kEmrPaintRgn: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
-        case kEmrExtSelectClipRgn: {
-            const std::uint32_t size = r.u32(8);
-            const int mode = int(r.u32(12));
-            if (size < kRegionHeaderSize) dc_.select_clip_region(std::nullopt, mode);
-            else dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
+        case kEmrPaintRgn:
+            dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), dc_.state().brush);
             break;
-        }
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_bitmap_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
         case kEmrBitBlt:
         case kEmrStretchBlt:
         case kEmrMaskBlt: bit_blt(r, type); break;
@@ -570,6 +626,13 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrAlphaBlend: alpha_blend(r); break;
         case kEmrTransparentBlt: transparent_blt(r); break;
         case kEmrGradientFill: gradient_fill(r); break;
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_text_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
         case kEmrExtTextOutA:
         case kEmrExtTextOutW: text(r, 36, type == kEmrExtTextOutW, gfx::text_in_advanced_mode(r)); break;
         case kEmrPolyTextOutA:
@@ -581,8 +644,9 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             break;
         }
         case kEmrSmallTextOut: small_text(r); break;
-        default: break;
+        default: return false;
     }
+    return true;
 }
 
 }  // namespace
