@@ -91,6 +91,25 @@ enum WorldTransformMode : std::uint32_t {
 };
 enum GradientFillMode : std::uint32_t { kGradientFillRectH = 0, kGradientFillRectV = 1, kGradientFillTriangle = 2 };
 
+// A font's character set: which code page its text is written in.
+enum CharSet : std::uint8_t {
+    kAnsiCharset = 0,
+    kDefaultCharset = 1,
+    kSymbolCharset = 2,
+    kShiftJisCharset = 128,
+    kHangulCharset = 129,
+    kGb2312Charset = 134,
+    kChineseBig5Charset = 136,
+    kGreekCharset = 161,
+    kTurkishCharset = 162,
+    kHebrewCharset = 177,
+    kArabicCharset = 178,
+    kBalticCharset = 186,
+    kRussianCharset = 204,
+    kThaiCharset = 222,
+    kEastEuropeCharset = 238,
+};
+
 // The binary raster operation a pen draws with (SetROP2, 1..16).
 inline constexpr int kR2CopyPen = 13;
 
