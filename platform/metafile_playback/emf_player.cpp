@@ -21,8 +21,6 @@ namespace {
 using gfx::RecordReader;
 using enum gfx::EmrType;
 
-// Bytes of the fixed part of an EMRTEXT (reference point .. offDx).
-constexpr std::uint64_t kEmrTextSize = 40;
 // A RGNDATAHEADER is 32 bytes, each rectangle 16.
 constexpr std::uint64_t kRegionHeaderSize = 32;
 constexpr std::uint64_t kRegionRectSize = 16;
@@ -639,8 +637,8 @@ bool EmfPlayer::play_text_record(const RecordReader& r, std::uint32_t type) {
         case kEmrPolyTextOutW: {
             const std::uint64_t strings = r.u32(36);
             const bool advanced = gfx::text_in_advanced_mode(r);
-            for (std::uint64_t i = 0; i < strings && r.has(40 + i * kEmrTextSize, kEmrTextSize); ++i)
-                text(r, 40 + i * kEmrTextSize, type == kEmrPolyTextOutW, advanced);
+            for (std::uint64_t i = 0; i < strings && r.has(40 + i * gfx::kEmrTextBytes, gfx::kEmrTextBytes); ++i)
+                text(r, 40 + i * gfx::kEmrTextBytes, type == kEmrPolyTextOutW, advanced);
             break;
         }
         case kEmrSmallTextOut: small_text(r); break;

@@ -74,6 +74,8 @@ struct EmrText {
 // structure at its fixed places, rectangle and all.
 enum class EmrTextRect { unless_no_rect, always };
 EmrText read_emr_text(const RecordReader& r, std::uint64_t at, EmrTextRect rect);
+// Bytes of an EMRTEXT with its rectangle, as EMR_POLYTEXTOUTA/W lay theirs out one after another.
+inline constexpr std::uint64_t kEmrTextBytes = 40;
 
 // What a reader makes of an array that runs past the end of its record.
 enum class CutArray {
