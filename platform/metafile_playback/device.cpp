@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/drawing/bitmap.h"
 #include "platform/graphics/drawing/raster_ellipse.h"
 #include "platform/graphics/drawing/raster_span.h"
@@ -90,7 +91,7 @@ void Device::restore(int which) {
 // --- mapping ---
 
 void Device::set_map_mode(int mode) {
-    if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return;
+    if (mode < gfx::kMmText || mode > gfx::kMmAnisotropic) return;
     state_.map_mode = mode;
     transform_dirty_ = true;
 }
@@ -127,12 +128,12 @@ const QTransform& Device::logical_to_output() {
         sy = -mm * setup_.pixels_per_mm;
     };
     switch (s.map_mode) {
-        case MM_LOMETRIC: fixed(kLoMetricMm); break;
-        case MM_HIMETRIC: fixed(kHiMetricMm); break;
-        case MM_LOENGLISH: fixed(kLoEnglishMm); break;
-        case MM_HIENGLISH: fixed(kHiEnglishMm); break;
-        case MM_TWIPS: fixed(kTwipMm); break;
-        case MM_ISOTROPIC: {
+        case gfx::kMmLoMetric: fixed(kLoMetricMm); break;
+        case gfx::kMmHiMetric: fixed(kHiMetricMm); break;
+        case gfx::kMmLoEnglish: fixed(kLoEnglishMm); break;
+        case gfx::kMmHiEnglish: fixed(kHiEnglishMm); break;
+        case gfx::kMmTwips: fixed(kTwipMm); break;
+        case gfx::kMmIsotropic: {
             sx = s.viewport_ext.x() / s.window_ext.x();
             sy = s.viewport_ext.y() / s.window_ext.y();
             const double m = std::min(std::abs(sx), std::abs(sy));
@@ -140,7 +141,7 @@ const QTransform& Device::logical_to_output() {
             sy = std::copysign(m, sy);
             break;
         }
-        case MM_ANISOTROPIC:
+        case gfx::kMmAnisotropic:
             sx = s.viewport_ext.x() / s.window_ext.x();
             sy = s.viewport_ext.y() / s.window_ext.y();
             break;
@@ -180,11 +181,12 @@ QPolygonF Device::to_output(const QPolygonF& logical) {
 
 QBrush Device::output_brush(const LogBrush& b) {
     switch (b.style) {
-        case BS_SOLID: return QBrush(b.color);
-        case BS_HATCHED: return QBrush(hatch_image(b.hatch, b.color, state_.bk_mode == OPAQUE, state_.bk_color));
-        case BS_PATTERN:
-        case BS_DIBPATTERN:
-        case BS_DIBPATTERNPT:
+        case gfx::kBsSolid: return QBrush(b.color);
+        case gfx::kBsHatched:
+            return QBrush(hatch_image(b.hatch, b.color, state_.bk_mode == gfx::kOpaque, state_.bk_color));
+        case gfx::kBsPattern:
+        case gfx::kBsDibPattern:
+        case gfx::kBsDibPatternPt:
             if (b.pattern.isNull()) return QBrush(b.color);
             if (b.monochrome) return QBrush(colour_monochrome(b.pattern, state_.text_color, state_.bk_color));
             return QBrush(b.pattern);
@@ -209,11 +211,11 @@ QRegion Device::output_region(const QPainterPath& output) const {
 void Device::add_clip(const QRegion& region, int mode) {
     const QRegion current = state_.clipped ? state_.clip : QRegion(clip_window_);
     switch (mode) {
-        case RGN_AND: state_.clip = intersected_regions(current, region); break;
-        case RGN_OR: state_.clip = united_regions(current, region); break;
-        case RGN_XOR: state_.clip = xored_regions(current, region); break;
-        case RGN_DIFF: state_.clip = subtracted_regions(current, region); break;
-        case RGN_COPY: state_.clip = region; break;
+        case gfx::kRgnAnd: state_.clip = intersected_regions(current, region); break;
+        case gfx::kRgnOr: state_.clip = united_regions(current, region); break;
+        case gfx::kRgnXor: state_.clip = xored_regions(current, region); break;
+        case gfx::kRgnDiff: state_.clip = subtracted_regions(current, region); break;
+        case gfx::kRgnCopy: state_.clip = region; break;
         default: return;
     }
     state_.clipped = true;
@@ -224,14 +226,14 @@ void Device::intersect_clip_rect(const QRectF& box) {
     QPainterPath p;
     p.addPolygon(to_output(QPolygonF(box.normalized())));
     p.closeSubpath();
-    add_clip(output_region(p), RGN_AND);
+    add_clip(output_region(p), gfx::kRgnAnd);
 }
 
 void Device::exclude_clip_rect(const QRectF& box) {
     QPainterPath p;
     p.addPolygon(to_output(QPolygonF(box.normalized())));
     p.closeSubpath();
-    add_clip(output_region(p), RGN_DIFF);
+    add_clip(output_region(p), gfx::kRgnDiff);
 }
 
 void Device::offset_clip(QPointF logical_offset) {
@@ -246,7 +248,7 @@ void Device::offset_clip(QPointF logical_offset) {
 
 void Device::select_clip_region(const std::optional<QRegion>& region, int mode) {
     if (!region) {
-        if (mode == RGN_COPY) {
+        if (mode == gfx::kRgnCopy) {
             state_.clipped = false;
             state_.clip = QRegion();
             clip_dirty_ = true;
@@ -327,13 +329,13 @@ void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
     const QRectF bounds = output_in.controlPointRect();
     if (!finite_point(bounds.topLeft()) || !finite_point(bounds.bottomRight())) return;
     QPainterPath output = output_in;
-    output.setFillRule(state_.fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    if (state_.rop2 != R2_COPYPEN) {
+    output.setFillRule(state_.fill_mode == gfx::kWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    if (state_.rop2 != gfx::kR2CopyPen) {
         draw_with_rop2(output, fill, stroke);
         return;
     }
     apply_clip();
-    if (fill && state_.brush.style != BS_NULL) painter_.fillPath(output, output_brush(state_.brush));
+    if (fill && state_.brush.style != gfx::kBsNull) painter_.fillPath(output, output_brush(state_.brush));
     if (stroke) {
         stroke_figure(painter_, output, target_.rect());
     }
@@ -360,7 +362,7 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
         }
         combine_pattern_layer(target_, area, layer, code);
     };
-    if (fill && state_.brush.style != BS_NULL) combine(true);
+    if (fill && state_.brush.style != gfx::kBsNull) combine(true);
     if (stroke && pen.style() != Qt::NoPen) combine(false);
 }
 
@@ -511,13 +513,14 @@ QRectF Device::figure_box(const QRectF& box) {
     const QRectF r = box.normalized();
     if (const auto inside = inside_frame(r)) return *inside;
     const QTransform& m = logical_to_output();
-    if (state_.graphics_mode != GM_COMPATIBLE || m.m12() != 0 || m.m21() != 0) return r;
+    if (state_.graphics_mode != gfx::kGmCompatible || m.m12() != 0 || m.m21() != 0) return r;
     // In the compatible graphics mode a figure's right and bottom edges are not drawn, unless its
     // outline is a pen wider than a pixel centred on them.
     const QRectF out = m.mapRect(r);
     if (out.width() < 1 || out.height() < 1) return r;
     const QPen pen = output_pen();
-    if (pen.style() != Qt::NoPen && pen.widthF() != 0 && (state_.pen.style & PS_STYLE_MASK) != PS_INSIDEFRAME) return r;
+    if (pen.style() != Qt::NoPen && pen.widthF() != 0 && (state_.pen.style & gfx::kPsStyleMask) != gfx::kPsInsideFrame)
+        return r;
     return m.inverted().mapRect(out.adjusted(0, 0, -1, -1));
 }
 
@@ -537,7 +540,7 @@ bool Device::traced_ellipse(const QRectF& box) {
     // Boxes wider or taller than this many pixels are drawn through Qt.
     constexpr int kLargestTracedSide = 4096;
     const QTransform& m = logical_to_output();
-    if (in_path_ || state_.rop2 != R2_COPYPEN || m.m12() != 0 || m.m21() != 0) return false;
+    if (in_path_ || state_.rop2 != gfx::kR2CopyPen || m.m12() != 0 || m.m21() != 0) return false;
     const QPen pen = output_pen();
     const bool outlined = pen.style() != Qt::NoPen;
     if (outlined && (pen.widthF() != 0 || pen.style() != Qt::SolidLine)) return false;
@@ -573,7 +576,7 @@ bool Device::traced_ellipse(const QRectF& box) {
         }
     }
     apply_clip();
-    if (state_.brush.style != BS_NULL) {
+    if (state_.brush.style != gfx::kBsNull) {
         QPainterPath p;
         p.addRegion(fill);
         painter_.fillPath(p, output_brush(state_.brush));
@@ -732,7 +735,7 @@ void Device::widen_path() {
 }
 void Device::select_clip_path(int mode) {
     QPainterPath p = path_;
-    p.setFillRule(state_.fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    p.setFillRule(state_.fill_mode == gfx::kWinding ? Qt::WindingFill : Qt::OddEvenFill);
     add_clip(output_region(p), mode);
     path_ = QPainterPath();
     in_path_ = false;

@@ -36,16 +36,6 @@ inline double nearest_corner(double v) {
 }
 inline QPointF on_pixel_grid(QPointF p) { return QPointF(nearest_corner(p.x()), nearest_corner(p.y())); }
 
-enum RegionMode : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
-
-enum TextOptions : std::uint32_t {
-    ETO_OPAQUE = 0x2,
-    ETO_CLIPPED = 0x4,
-    ETO_GLYPH_INDEX = 0x10,
-    ETO_NO_RECT = 0x100,
-    ETO_PDY = 0x2000,
-};
-
 // One ExtTextOut / TextOut call, coordinates in logical units.
 struct TextRun {
     QPointF reference;
@@ -68,6 +58,8 @@ struct DeviceSetup {
     // clip regions are kept this far around the image so that offsetting them stays exact.
     QSize picture;
 };
+
+struct RunLayout;
 
 // A device context playing onto an image: the state the records change and the drawing calls they
 // make, in the Windows drawing model, rendered with QPainter.
@@ -185,6 +177,10 @@ private:
     // Refuses an open path grown past its limit.
     void path_grew() const;
     void continue_figure();
+    // A text run's font at its size on the output, stretched to the font's width if it has one.
+    QFont text_font(double sx, double sy);
+    RunLayout lay_out_run(const TextRun& run, const QFont& font, double sx, double sy) const;
+    void draw_run(const TextRun& run, const QFont& font, const RunLayout& layout, const QTransform& frame);
 
     QImage& target_;
     QPainter painter_;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/rop_codes.h"
 
@@ -39,7 +40,7 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
 
     apply_clip();
     // HALFTONE stretching blends neighbouring source pixels; the other modes take one each.
-    const bool smooth = state_.stretch_mode == HALFTONE;
+    const bool smooth = state_.stretch_mode == gfx::kHalftone;
     if (code == kSrcCopy) {
         painter_.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         painter_.setTransform(image_to_output);
@@ -77,7 +78,7 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
         }
     }
     QImage pattern;
-    const bool solid = state_.brush.style == BS_SOLID || state_.brush.style == BS_NULL;
+    const bool solid = state_.brush.style == gfx::kBsSolid || state_.brush.style == gfx::kBsNull;
     if (rop_uses_pattern(code) && !solid) {
         pattern = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
         pattern.fill(Qt::white);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/pixel_lines.h"
 #include "platform/metafile_playback/wide_lines.h"
@@ -114,8 +115,8 @@ QPoint whole_pixel(QPointF p) {
 
 QPen Device::output_pen() {
     const LogPen& lp = state_.pen;
-    const std::uint32_t style = lp.style & PS_STYLE_MASK;
-    if (style == PS_NULL) return Qt::NoPen;
+    const std::uint32_t style = lp.style & gfx::kPsStyleMask;
+    if (style == gfx::kPsNull) return Qt::NoPen;
     // The width is measured between the pixels the pen's two ends land on, as a vector from the
     // logical origin is transformed. A geometric pen follows the mapping in both directions; its
     // widest extent stands for it here.
@@ -129,14 +130,14 @@ QPen Device::output_pen() {
     QPen pen(lp.color, thin ? 0 : std::min(width, kFarAway));
     pen.setCosmetic(true);
     if (!thin) {
-        switch (lp.style & PS_ENDCAP_MASK) {
-            case PS_ENDCAP_SQUARE: pen.setCapStyle(Qt::SquareCap); break;
-            case PS_ENDCAP_FLAT: pen.setCapStyle(Qt::FlatCap); break;
+        switch (lp.style & gfx::kPsEndcapMask) {
+            case gfx::kPsEndcapSquare: pen.setCapStyle(Qt::SquareCap); break;
+            case gfx::kPsEndcapFlat: pen.setCapStyle(Qt::FlatCap); break;
             default: pen.setCapStyle(Qt::RoundCap); break;
         }
-        switch (lp.style & PS_JOIN_MASK) {
-            case PS_JOIN_BEVEL: pen.setJoinStyle(Qt::BevelJoin); break;
-            case PS_JOIN_MITER:
+        switch (lp.style & gfx::kPsJoinMask) {
+            case gfx::kPsJoinBevel: pen.setJoinStyle(Qt::BevelJoin); break;
+            case gfx::kPsJoinMiter:
                 // The platform's limit is the miter's length over the pen's width, past which the join
                 // is bevelled; Qt's is the distance from the join point in pen widths, half of that.
                 pen.setJoinStyle(Qt::SvgMiterJoin);
@@ -150,15 +151,15 @@ QPen Device::output_pen() {
     // A pen made by CreatePen wider than a pixel draws solid whatever its style. One-pixel styled
     // pens are drawn by stroke_pixels; the pattern here only marks them as dashed.
     if (thin) {
-        if (style != PS_SOLID && style != PS_INSIDEFRAME) pen.setDashPattern({1, 1});
+        if (style != gfx::kPsSolid && style != gfx::kPsInsideFrame) pen.setDashPattern({1, 1});
     } else if (lp.geometric()) {
         switch (style) {
-            case PS_DASH: pen.setDashPattern(kGeometricDash); break;
-            case PS_DOT:
-            case PS_ALTERNATE: pen.setDashPattern(kGeometricDot); break;
-            case PS_DASHDOT: pen.setDashPattern(kGeometricDashDot); break;
-            case PS_DASHDOTDOT: pen.setDashPattern(kGeometricDashDotDot); break;
-            case PS_USERSTYLE: {
+            case gfx::kPsDash: pen.setDashPattern(kGeometricDash); break;
+            case gfx::kPsDot:
+            case gfx::kPsAlternate: pen.setDashPattern(kGeometricDot); break;
+            case gfx::kPsDashDot: pen.setDashPattern(kGeometricDashDot); break;
+            case gfx::kPsDashDotDot: pen.setDashPattern(kGeometricDashDotDot); break;
+            case gfx::kPsUserStyle: {
                 double sum = 0;
                 QList<qreal> pattern;
                 for (double d : paired(lp.dashes)) {
@@ -183,13 +184,13 @@ void Device::stroke_figure(QPainter& painter, const QPainterPath& output, const 
     }
     const LogPen& lp = state_.pen;
     QPainterPath outline = wide_stroke_outline(output, pen);
-    if (pen.style() != Qt::SolidLine && state_.bk_mode == OPAQUE) {
+    if (pen.style() != Qt::SolidLine && state_.bk_mode == gfx::kOpaque) {
         // The background colour fills the gaps between the dashes, as for any pen that is not solid.
         QPen solid = pen;
         solid.setStyle(Qt::SolidLine);
         painter.fillPath(wide_stroke_outline(output, solid), state_.bk_color);
     }
-    const bool patterned = lp.brush.style == BS_HATCHED || lp.brush.style == BS_DIBPATTERNPT;
+    const bool patterned = lp.brush.style == gfx::kBsHatched || lp.brush.style == gfx::kBsDibPatternPt;
     painter.fillPath(outline, patterned ? output_brush(lp.brush) : QBrush(lp.color));
 }
 
@@ -206,7 +207,7 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
     // pixels either way; an edge exactly on a sample goes to the pixel before it.
     const double odd = std::lround(width) % 2 ? 0.5 : 0;
     // The platform's references draw the strokes of hatched and pattern pens at their exact width.
-    const bool patterned = lp.brush.style == BS_HATCHED || lp.brush.style == BS_DIBPATTERNPT;
+    const bool patterned = lp.brush.style == gfx::kBsHatched || lp.brush.style == gfx::kBsDibPatternPt;
     if (!patterned && straight(output) && (!logical || pen.style() == Qt::SolidLine)) {
         const QTransform shape = logical ? QTransform(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0) : QTransform();
         return widened_figures(output, pen, width, shape, odd).translated(-kEdgeNudge, -kEdgeNudge);
@@ -232,7 +233,7 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
 
 std::optional<QRectF> Device::inside_frame(const QRectF& box) {
     const LogPen& lp = state_.pen;
-    if ((lp.style & PS_STYLE_MASK) != PS_INSIDEFRAME || output_pen().widthF() == 0) return std::nullopt;
+    if ((lp.style & gfx::kPsStyleMask) != gfx::kPsInsideFrame || output_pen().widthF() == 0) return std::nullopt;
     const double inset_x = std::min(lp.width / 2, box.width() / 2);
     const double inset_y = std::min(lp.width / 2, box.height() / 2);
     return box.adjusted(inset_x, inset_y, -inset_x, -inset_y);
@@ -241,18 +242,18 @@ std::optional<QRectF> Device::inside_frame(const QRectF& box) {
 void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const QRect& visible) {
     const LogPen& lp = state_.pen;
     PixelStyle style;
-    switch (lp.style & PS_STYLE_MASK) {
-        case PS_DASH: style = kCosmeticDash; break;
-        case PS_DOT: style = kCosmeticDot; break;
-        case PS_DASHDOT: style = kCosmeticDashDot; break;
-        case PS_DASHDOTDOT: style = kCosmeticDashDotDot; break;
-        case PS_USERSTYLE:
+    switch (lp.style & gfx::kPsStyleMask) {
+        case gfx::kPsDash: style = kCosmeticDash; break;
+        case gfx::kPsDot: style = kCosmeticDot; break;
+        case gfx::kPsDashDot: style = kCosmeticDashDot; break;
+        case gfx::kPsDashDotDot: style = kCosmeticDashDotDot; break;
+        case gfx::kPsUserStyle:
             for (double d : paired(lp.dashes)) style.push_back(std::int64_t(d));
             break;
         default: break;
     }
     for (std::int64_t& length : style) length *= kPixelsPerStyleUnit;
-    if ((lp.style & PS_STYLE_MASK) == PS_ALTERNATE) style = {1, 1};
+    if ((lp.style & gfx::kPsStyleMask) == gfx::kPsAlternate) style = {1, 1};
 
     LinePixels pixels;
     for (const QPolygonF& line : output.toSubpathPolygons()) {
@@ -260,7 +261,7 @@ void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const 
         for (qsizetype i = 0; i + 1 < line.size(); ++i)
             append_line_pixels(whole_pixel(line[i]), whole_pixel(line[i + 1]), visible, style, position, pixels);
     }
-    if (state_.bk_mode == OPAQUE)
+    if (state_.bk_mode == gfx::kOpaque)
         for (const QRect& r : pixels.gaps) painter.fillRect(r, state_.bk_color);
     for (const QRect& r : pixels.dashes) painter.fillRect(r, lp.color);
 }

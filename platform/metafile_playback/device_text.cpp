@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/metafile_playback/qt_application.h"
 #include "platform/metafile_playback/device.h"
@@ -33,13 +34,78 @@ std::vector<QString> shown_characters(const QString& text, const LogFont& font) 
     return shown;
 }
 
+// The directions of a run's baseline (u) and of "down" across it (v) on the output, and the
+// output pixels a logical unit spans along each axis of the mapping (sx, sy).
+struct TextAxes {
+    QPointF u, v;
+    double sx = 0, sy = 0;
+};
+
+// The axes of a run drawn through `m`; sx or sy is 0 when the mapping flattens the text.
+TextAxes text_axes(const QTransform& m, bool advanced, std::int32_t escapement_tenths) {
+    TextAxes a{QPointF(m.m11(), m.m12()), QPointF(m.m21(), m.m22())};
+    a.sx = std::hypot(a.u.x(), a.u.y());
+    a.sy = std::hypot(a.v.x(), a.v.y());
+    if (a.sx == 0 || a.sy == 0) return a;
+    const bool follow_transform = advanced && (m.m12() != 0 || m.m21() != 0);
+    if (follow_transform) {
+        a.u /= a.sx;
+        a.v /= a.sy;
+        if (m.determinant() < 0) a.v = -a.v;
+    } else {
+        a.u = QPointF(1, 0);
+        a.v = QPointF(0, 1);
+    }
+    // The escapement turns counter-clockwise in logical space: on a mapping that mirrors one axis
+    // it turns clockwise as seen.
+    const double mirrored = !follow_transform && m.determinant() < 0 ? -1 : 1;
+    const double escapement = mirrored * escapement_tenths / 10.0 * M_PI / 180.0;
+    if (escapement != 0) {
+        const double c = std::cos(escapement), s = std::sin(escapement);
+        const QPointF u2 = c * a.u - s * a.v;
+        const QPointF v2 = s * a.u + c * a.v;
+        a.u = u2;
+        a.v = v2;
+    }
+    return a;
+}
+
+// Where the run's start lies from its reference point, along the baseline (x) and down (y): by its
+// width for right and centred text, by the ascent or descent for text aligned by its top or bottom.
+QPointF aligned_start(std::uint32_t text_align, double width, double ascent, double descent) {
+    double x0 = 0;
+    switch (text_align & gfx::kTaHorizontalMask) {
+        case gfx::kTaRight: x0 = -width; break;
+        case gfx::kTaCenter: x0 = -width / 2; break;
+        default: break;
+    }
+    double y0 = 0;
+    switch (text_align & gfx::kTaVerticalMask) {
+        case gfx::kTaBaseline: break;
+        case gfx::kTaBottom: y0 = -descent; break;
+        default: y0 = ascent; break;
+    }
+    return QPointF(x0, y0);
+}
+
 }  // namespace
+
+// A run laid out along its baseline, in output pixels from its start.
+struct RunLayout {
+    QString text;
+    std::vector<QString> glyphs;  // for a symbol font what each character shows; empty otherwise
+    std::vector<QPointF> at;      // where each character starts, then where the run ends
+    double width = 0;
+    bool one_by_one = false;         // each character drawn at its place rather than the run at once
+    QPointF start;                   // from the reference point, after the alignment
+    double ascent = 0, descent = 0;  // whole pixels, as the platform's text metrics are
+};
 
 void Device::text_out(const TextRun& run) {
     const QTransform& m = logical_to_output();
     apply_clip();
 
-    if (run.rect && (run.options & ETO_OPAQUE)) {
+    if (run.rect && (run.options & gfx::kEtoOpaque)) {
         QPainterPath box;
         box.addPolygon(m.map(QPolygonF(run.rect->normalized())));
         box.closeSubpath();
@@ -48,40 +114,28 @@ void Device::text_out(const TextRun& run) {
     if (run.text.isEmpty()) return;
     ensure_qt_application();
 
-    const QString text = run.text.left(kLongestRun);
-    const QPointF logical_ref = (state_.text_align & TA_UPDATECP) ? state_.position : run.reference;
+    const QPointF logical_ref = (state_.text_align & gfx::kTaUpdateCp) ? state_.position : run.reference;
     // Half a pixel right of the reference point's exact position: there Qt's glyph images of the
     // metric-compatible faces fall where the platform's glyphs do.
     const QPointF origin = m.map(logical_ref) - QPointF(kSampleOffset - kGlyphShift, kSampleOffset);
     if (!std::isfinite(origin.x()) || !std::isfinite(origin.y())) return;
+    const TextAxes axes = text_axes(m, run.advanced, state_.font.escapement);
+    if (axes.sx == 0 || axes.sy == 0) return;
 
-    // Baseline direction u and "down" direction v of the text, in output pixels per logical unit.
-    QPointF u(m.m11(), m.m12());
-    QPointF v(m.m21(), m.m22());
-    const double sx = std::hypot(u.x(), u.y());
-    const double sy = std::hypot(v.x(), v.y());
-    if (sx == 0 || sy == 0) return;
-    const bool follow_transform = run.advanced && (m.m12() != 0 || m.m21() != 0);
-    if (follow_transform) {
-        u /= sx;
-        v /= sy;
-        if (m.determinant() < 0) v = -v;
-    } else {
-        u = QPointF(1, 0);
-        v = QPointF(0, 1);
-    }
-    // The escapement turns counter-clockwise in logical space: on a mapping that mirrors one axis
-    // it turns clockwise as seen.
-    const double mirrored = !follow_transform && m.determinant() < 0 ? -1 : 1;
-    const double escapement = mirrored * state_.font.escapement / 10.0 * M_PI / 180.0;
-    if (escapement != 0) {
-        const double c = std::cos(escapement), s = std::sin(escapement);
-        const QPointF u2 = c * u - s * v;
-        const QPointF v2 = s * u + c * v;
-        u = u2;
-        v = v2;
-    }
+    const QFont font = text_font(axes.sx, axes.sy);
+    const RunLayout layout = lay_out_run(run, font, axes.sx, axes.sy);
+    const QTransform frame(axes.u.x(), axes.u.y(), axes.v.x(), axes.v.y(), origin.x(), origin.y());
+    draw_run(run, font, layout, frame);
 
+    if (state_.text_align & gfx::kTaUpdateCp) {
+        const QPointF end = frame.map(QPointF(layout.start.x() + layout.width, 0));
+        bool ok = false;
+        const QTransform back = m.inverted(&ok);
+        if (ok && (state_.text_align & gfx::kTaHorizontalMask) == 0) state_.position = back.map(end);
+    }
+}
+
+QFont Device::text_font(double sx, double sy) {
     const LogFont& lf = state_.font;
     const double height_px = lf.height == 0 ? kDefaultFontPixels : std::abs(double(lf.height)) * sy;
     QFont font = fonts_.font(lf, height_px, lf.height > 0);
@@ -94,75 +148,69 @@ void Device::text_out(const TextRun& run) {
             font.setStretch(stretch >= 4000 ? 4000 : stretch >= 1 ? int(stretch) : 1);
         }
     }
-    const QFontMetricsF metrics(font);
-    const std::vector<QString> glyphs = shown_characters(text, lf);
-    const bool symbols = !glyphs.empty();
+    return font;
+}
 
-    // Where each character starts along the baseline, in output pixels.
-    const qsizetype n = text.size();
-    std::vector<QPointF> at(std::size_t(n) + 1);
+RunLayout Device::lay_out_run(const TextRun& run, const QFont& font, double sx, double sy) const {
+    RunLayout l;
+    l.text = run.text.left(kLongestRun);
+    const QFontMetricsF metrics(font);
+    l.glyphs = shown_characters(l.text, state_.font);
+    const bool symbols = !l.glyphs.empty();
+
+    const qsizetype n = l.text.size();
+    l.at.resize(std::size_t(n) + 1);
     const bool spaced = !run.dx.empty();
     const double extra = state_.text_char_extra * sx;
     double x = 0, y = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        at[std::size_t(i)] = QPointF(x, y);
+        l.at[std::size_t(i)] = QPointF(x, y);
         if (spaced) {
             const auto k = std::size_t(i);
             x += (k < run.dx.size() ? run.dx[k] : 0) * sx;
             if (k < run.dy.size()) y -= run.dy[k] * sy;
         } else {
-            x += (symbols ? metrics.horizontalAdvance(glyphs[std::size_t(i)]) : metrics.horizontalAdvance(text.at(i))) +
+            x += (symbols ? metrics.horizontalAdvance(l.glyphs[std::size_t(i)])
+                          : metrics.horizontalAdvance(l.text.at(i))) +
                  extra;
         }
     }
-    at[std::size_t(n)] = QPointF(x, y);
-    const double width = spaced || symbols ? x : metrics.horizontalAdvance(text) + extra * double(n);
+    l.at[std::size_t(n)] = QPointF(x, y);
+    l.width = spaced || symbols ? x : metrics.horizontalAdvance(l.text) + extra * double(n);
+    l.one_by_one = spaced || extra != 0 || symbols;
 
-    double x0 = 0;
-    switch (state_.text_align & TA_HORIZONTAL_MASK) {
-        case TA_RIGHT: x0 = -width; break;
-        case TA_CENTER: x0 = -width / 2; break;
-        default: break;
-    }
-    // The platform's text metrics are whole pixels.
-    const double ascent = std::round(metrics.ascent()), descent = std::round(metrics.descent());
-    double y0 = 0;
-    switch (state_.text_align & TA_VERTICAL_MASK) {
-        case TA_BASELINE: break;
-        case TA_BOTTOM: y0 = -descent; break;
-        default: y0 = ascent; break;
-    }
+    l.ascent = std::round(metrics.ascent());
+    l.descent = std::round(metrics.descent());
+    l.start = aligned_start(state_.text_align, l.width, l.ascent, l.descent);
+    return l;
+}
 
-    const QTransform frame(u.x(), u.y(), v.x(), v.y(), origin.x(), origin.y());
+void Device::draw_run(const TextRun& run, const QFont& font, const RunLayout& l, const QTransform& frame) {
+    const QTransform& m = logical_to_output();
     painter_.setTransform(frame);
-    if (run.rect && (run.options & ETO_CLIPPED)) {
+    if (run.rect && (run.options & gfx::kEtoClipped)) {
         QPainterPath box;
         box.addPolygon(frame.inverted().map(m.map(QPolygonF(run.rect->normalized()))));
         box.closeSubpath();
         painter_.setClipPath(box, state_.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
         clip_dirty_ = true;
     }
-    if (state_.bk_mode == OPAQUE && !(run.options & ETO_OPAQUE))
-        painter_.fillRect(QRectF(x0, y0 - ascent, width, ascent + descent), state_.bk_color);
+    const double x0 = l.start.x(), y0 = l.start.y();
+    if (state_.bk_mode == gfx::kOpaque && !(run.options & gfx::kEtoOpaque))
+        painter_.fillRect(QRectF(x0, y0 - l.ascent, l.width, l.ascent + l.descent), state_.bk_color);
     painter_.setFont(font);
     painter_.setPen(state_.text_color);
-    if (spaced || extra != 0 || symbols) {
-        for (qsizetype i = 0; i < n; ++i) {
-            const QString c = symbols ? glyphs[std::size_t(i)] : QString(text.at(i));
+    if (l.one_by_one) {
+        const bool symbols = !l.glyphs.empty();
+        for (qsizetype i = 0; i < l.text.size(); ++i) {
+            const QString c = symbols ? l.glyphs[std::size_t(i)] : QString(l.text.at(i));
             if (c.isEmpty() || c.at(0).isSpace()) continue;
-            painter_.drawText(QPointF(x0, y0) + at[std::size_t(i)], c);
+            painter_.drawText(QPointF(x0, y0) + l.at[std::size_t(i)], c);
         }
     } else {
-        painter_.drawText(QPointF(x0, y0), text);
+        painter_.drawText(QPointF(x0, y0), l.text);
     }
     painter_.resetTransform();
-
-    if (state_.text_align & TA_UPDATECP) {
-        const QPointF end = frame.map(QPointF(x0 + width, 0));
-        bool ok = false;
-        const QTransform back = m.inverted(&ok);
-        if (ok && (state_.text_align & TA_HORIZONTAL_MASK) == 0) state_.position = back.map(end);
-    }
 }
 
 }  // namespace playback

@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/stock_objects.h"
@@ -20,17 +21,6 @@ namespace {
 using gfx::RecordReader;
 using enum gfx::EmrType;
 
-enum WorldTransformMode : std::uint32_t {
-    MWT_IDENTITY = 1,
-    MWT_LEFTMULTIPLY = 2,
-    MWT_RIGHTMULTIPLY = 3,
-    MWT_SET = 4,
-};
-
-// ETO_SMALL_CHARS of kEmrSmallTextOut: one byte a character.
-constexpr std::uint32_t ETO_SMALL_CHARS = 0x200;
-// Bytes of the fixed part of an EMRTEXT (reference point .. offDx).
-constexpr std::uint64_t kEmrTextSize = 40;
 // A RGNDATAHEADER is 32 bytes, each rectangle 16.
 constexpr std::uint64_t kRegionHeaderSize = 32;
 constexpr std::uint64_t kRegionRectSize = 16;
@@ -97,6 +87,15 @@ public:
     void play(const RecordReader& r, std::uint32_t type);
 
 private:
+    // Each plays one family of records; false for a record of another family.
+    bool play_drawing_record(const RecordReader& r, std::uint32_t type);
+    bool play_state_record(const RecordReader& r, std::uint32_t type);
+    bool play_object_record(const RecordReader& r, std::uint32_t type);
+    bool play_path_record(const RecordReader& r, std::uint32_t type);
+    bool play_clip_and_region_record(const RecordReader& r, std::uint32_t type);
+    bool play_bitmap_record(const RecordReader& r, std::uint32_t type);
+    bool play_text_record(const RecordReader& r, std::uint32_t type);
+
     void select(std::uint32_t index);
     const LogBrush* brush(std::uint32_t index);
     LogBrush region_brush(std::uint32_t index);
@@ -197,27 +196,27 @@ void EmfPlayer::create_ext_pen(const RecordReader& r) {
     p.brush.color = p.color;
     p.brush.hatch = pen.hatch;
     if (p.geometric()) p.width = pen.width;  // a cosmetic pen is one pixel wide whatever it records
-    if ((p.style & PS_STYLE_MASK) == PS_USERSTYLE) {
+    if ((p.style & gfx::kPsStyleMask) == gfx::kPsUserStyle) {
         if (!pen.entry_count) throw gfx::FieldOutsideRecord{};
         for (const std::uint32_t entry : pen.style_entries) p.dashes.push_back(entry);
     }
     switch (p.brush.style) {
-        case BS_NULL: p.style = (p.style & ~PS_STYLE_MASK) | PS_NULL; break;
-        case BS_HATCHED: break;
-        case BS_PATTERN:
-        case BS_DIBPATTERN:
-        case BS_DIBPATTERNPT: {
+        case gfx::kBsNull: p.style = (p.style & ~gfx::kPsStyleMask) | gfx::kPsNull; break;
+        case gfx::kBsHatched: break;
+        case gfx::kBsPattern:
+        case gfx::kBsDibPattern:
+        case gfx::kBsDibPatternPt: {
             const DibImage dib = record_dib(r, 12);
             const bool fits = dib.image.width() <= kLargestPenPattern && dib.image.height() <= kLargestPenPattern;
             if (dib.image.isNull() || !fits) {
-                p.brush.style = BS_SOLID;
+                p.brush.style = gfx::kBsSolid;
             } else {
-                p.brush.style = BS_DIBPATTERNPT;
+                p.brush.style = gfx::kBsDibPatternPt;
                 p.brush.pattern = dib.image;
             }
             break;
         }
-        default: p.brush.style = BS_SOLID; break;
+        default: p.brush.style = gfx::kBsSolid; break;
     }
     store(index, std::move(p));
 }
@@ -225,7 +224,7 @@ void EmfPlayer::create_ext_pen(const RecordReader& r) {
 void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
     const std::uint32_t index = r.u32(8);
     LogBrush b;
-    b.style = BS_DIBPATTERNPT;
+    b.style = gfx::kBsDibPatternPt;
     const DibImage dib = record_dib(r, 16);
     b.pattern = dib.image;
     b.monochrome = mono || dib.bits_per_pixel == 1;
@@ -237,40 +236,28 @@ void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
 void EmfPlayer::text(const RecordReader& r, std::uint64_t at, bool wide, bool advanced) {
     TextRun run;
     run.advanced = advanced;
-    const gfx::EmrTextHead head = gfx::read_emr_text_head(r, at);
-    run.reference = QPointF(head.x, head.y);
-    const std::uint32_t count = head.count;
-    const std::uint32_t offset = head.string_offset;
-    run.options = head.options;
-    std::uint32_t dx_offset;
-    if (run.options & ETO_NO_RECT) {
-        dx_offset = r.u32(at + 20);
-    } else {
-        run.rect = rectl(r, at + 20);
-        dx_offset = r.u32(at + 36);
+    const gfx::EmrText t = gfx::read_emr_text(r, at, gfx::EmrTextRect::unless_no_rect);
+    run.reference = QPointF(t.x, t.y);
+    run.options = t.options;
+    if (t.rect) {
+        run.rect = QRectF(QPointF(t.rect->left, t.rect->top), QPointF(t.rect->right, t.rect->bottom));
         if (run.rect->isEmpty() && run.rect->width() == 0 && run.rect->height() == 0) run.rect.reset();
     }
+    // What the record cuts off of the characters and advances is left out; the rest is drawn.
     const std::uint64_t char_size = wide ? 2 : 1;
-    const std::uint64_t available = offset < r.size() ? (r.size() - offset) / char_size : 0;
-    const std::uint64_t n = std::min<std::uint64_t>(count, available);
+    const auto bytes = gfx::emr_text_chars(r, t, t.count, char_size, gfx::CutArray::keep_what_fits);
+    const std::uint64_t n = bytes.size() / char_size;
     std::vector<int> byte_counts;
-    if (n > 0) {
-        const auto bytes = r.bytes(offset, n * char_size);
-        run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset, &byte_counts);
-    }
-    if (run.options & ETO_GLYPH_INDEX) run.text.clear();
-    if (dx_offset != 0 && dx_offset < r.size()) {
-        const bool pdy = run.options & ETO_PDY;
-        const std::uint64_t per_char = pdy ? 8 : 4;
-        const std::uint64_t m = std::min<std::uint64_t>(n, (r.size() - dx_offset) / per_char);
-        for (std::uint64_t i = 0; i < m; ++i) {
-            run.dx.push_back(r.i32(dx_offset + i * per_char));
-            if (pdy) run.dy.push_back(r.i32(dx_offset + i * per_char + 4));
-        }
+    if (n > 0) run.text = wide ? decode_utf16(bytes) : decode_ansi(bytes, dc_.state().font.charset, &byte_counts);
+    if (run.options & gfx::kEtoGlyphIndex) run.text.clear();
+    if (t.dx_offset != 0 && t.dx_offset < r.size()) {
+        const gfx::EmrTextAdvances advances = gfx::emr_text_advances(r, t, n, gfx::CutArray::keep_what_fits);
+        run.dx.assign(advances.dx.begin(), advances.dx.end());
+        run.dy.assign(advances.dy.begin(), advances.dy.end());
         // Narrow text spaces each byte; a double-byte character takes the advances of both.
         if (!wide) {
             run.dx = advances_per_character(run.dx, byte_counts);
-            if (pdy) run.dy = advances_per_character(run.dy, byte_counts);
+            if (t.options & gfx::kEtoPdy) run.dy = advances_per_character(run.dy, byte_counts);
         }
     }
     dc_.text_out(run);
@@ -283,11 +270,11 @@ void EmfPlayer::small_text(const RecordReader& r) {
     run.options = r.u32(20);
     run.advanced = gfx::text_in_advanced_mode(r);
     std::uint64_t at = 36;
-    if (!(run.options & ETO_NO_RECT)) {
+    if (!(run.options & gfx::kEtoNoRect)) {
         run.rect = rectl(r, at);
         at += 16;
     }
-    const bool narrow = run.options & ETO_SMALL_CHARS;
+    const bool narrow = run.options & gfx::kEtoSmallChars;
     const std::uint64_t char_size = narrow ? 1 : 2;
     const std::uint64_t n = std::min<std::uint64_t>(count, at < r.size() ? (r.size() - at) / char_size : 0);
     const auto bytes = r.bytes(at, n * char_size);
@@ -341,8 +328,7 @@ void EmfPlayer::set_dibits_to_device(const RecordReader& r) {
     const DibImage dib =
         dib_image(r.bytes(), bitmap.info_offset, bitmap.info_bytes, bitmap.bits_offset, bitmap.bits_bytes);
     if (dib.image.isNull()) return;
-    constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
-    dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), kSrcCopyRop);
+    dc_.blit(QRectF(dest, QSizeF(cxs, cys)), &dib.image, dib_source_rect(dib, xs, ys, cxs, cys), gfx::kRopSrcCopy);
 }
 
 void EmfPlayer::alpha_blend(const RecordReader& r) {
@@ -392,13 +378,12 @@ void EmfPlayer::gradient_fill(const RecordReader& r) {
                          QColor(r.u16(p + 8) >> 8, r.u16(p + 10) >> 8, r.u16(p + 12) >> 8)};
     };
     const std::uint64_t shapes_at = kFirstVertex + vertices * kVertexSize;
-    constexpr std::uint32_t GRADIENT_FILL_TRIANGLE = 2;
-    const std::uint64_t shape_size = mode == GRADIENT_FILL_TRIANGLE ? 12 : 8;
+    const std::uint64_t shape_size = mode == gfx::kGradientFillTriangle ? 12 : 8;
     if (shapes_at > r.size()) return;
     const std::uint64_t ns = std::min<std::uint64_t>(shapes, (r.size() - shapes_at) / shape_size);
     for (std::uint64_t i = 0; i < ns; ++i) {
         const std::uint64_t p = shapes_at + i * shape_size;
-        if (mode == GRADIENT_FILL_TRIANGLE) {
+        if (mode == gfx::kGradientFillTriangle) {
             const std::uint32_t a = r.u32(p), b = r.u32(p + 4), c = r.u32(p + 8);
             if (a >= nv || b >= nv || c >= nv) continue;
             const auto [pa, ca] = vertex(a);
@@ -412,7 +397,7 @@ void EmfPlayer::gradient_fill(const RecordReader& r) {
             if (a >= nv || b >= nv) continue;
             const auto [pa, ca] = vertex(a);
             const auto [pb, cb] = vertex(b);
-            dc_.gradient_rect(QRectF(pa, pb), ca, cb, mode == 1);
+            dc_.gradient_rect(QRectF(pa, pb), ca, cb, mode == gfx::kGradientFillRectV);
         }
     }
 }
@@ -437,7 +422,16 @@ void EmfPlayer::poly_poly(const RecordReader& r, bool small, bool closed) {
 }
 
 void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
-    DcState& s = dc_.state();
+    if (play_drawing_record(r, type)) return;
+    if (play_state_record(r, type)) return;
+    if (play_object_record(r, type)) return;
+    if (play_path_record(r, type)) return;
+    if (play_clip_and_region_record(r, type)) return;
+    if (play_bitmap_record(r, type)) return;
+    play_text_record(r, type);
+}
+
+bool EmfPlayer::play_drawing_record(const RecordReader& r, std::uint32_t type) {
     switch (type) {
         case kEmrPolyBezier: dc_.poly_bezier(points(r, r.u32(24), 28, false)); break;
         case kEmrPolyBezier16: dc_.poly_bezier(points(r, r.u32(24), 28, true)); break;
@@ -462,6 +456,25 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             dc_.poly_draw(pts, types);
             break;
         }
+        case kEmrSetPixelV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
+        case kEmrMoveToEx: dc_.move_to(pointl(r, 8)); break;
+        case kEmrLineTo: dc_.line_to(pointl(r, 8)); break;
+        case kEmrAngleArc: dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24)); break;
+        case kEmrEllipse: dc_.ellipse(rectl(r, 8)); break;
+        case kEmrRectangle: dc_.rectangle(rectl(r, 8)); break;
+        case kEmrRoundRect: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
+        case kEmrArc: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_state_record(const RecordReader& r, std::uint32_t type) {
+    DcState& s = dc_.state();
+    switch (type) {
         case kEmrSetWindowExtEx: dc_.set_window_ext(pointl(r, 8)); break;
         case kEmrSetWindowOrgEx: dc_.set_window_org(pointl(r, 8)); break;
         case kEmrSetViewportExtEx: dc_.set_viewport_ext(pointl(r, 8)); break;
@@ -475,7 +488,6 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             else dc_.set_viewport_ext(QPointF(s.viewport_ext.x() * xn / xd, s.viewport_ext.y() * yn / yd));
             break;
         }
-        case kEmrSetPixelV: dc_.set_pixel(pointl(r, 8), colorref(r.u32(16))); break;
         case kEmrSetMapMode: dc_.set_map_mode(int(r.u32(8))); break;
         case kEmrSetBkMode: s.bk_mode = int(r.u32(8)); break;
         case kEmrSetPolyFillMode: s.fill_mode = int(r.u32(8)); break;
@@ -489,11 +501,6 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrSetTextColor: s.text_color = colorref(r.u32(8)); break;
         case kEmrSetBkColor: s.bk_color = colorref(r.u32(8)); break;
         case kEmrSetTextCharExtra: s.text_char_extra = r.i32(8); break;
-        case kEmrOffsetClipRgn: dc_.offset_clip(pointl(r, 8)); break;
-        case kEmrMoveToEx: dc_.move_to(pointl(r, 8)); break;
-        case kEmrLineTo: dc_.line_to(pointl(r, 8)); break;
-        case kEmrExcludeClipRect: dc_.exclude_clip_rect(rectl(r, 8)); break;
-        case kEmrIntersectClipRect: dc_.intersect_clip_rect(rectl(r, 8)); break;
         case kEmrSaveDc: dc_.save(); break;
         case kEmrRestoreDc: dc_.restore(r.i32(8)); break;
         case kEmrSetWorldTransform: {
@@ -505,14 +512,29 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             const QTransform t = xform(r, 8);
             if (!sane(t)) break;
             switch (r.u32(32)) {
-                case MWT_IDENTITY: dc_.set_world(QTransform()); break;
-                case MWT_LEFTMULTIPLY: dc_.set_world(t * s.world); break;
-                case MWT_RIGHTMULTIPLY: dc_.set_world(s.world * t); break;
-                case MWT_SET: dc_.set_world(t); break;
+                case gfx::kMwtIdentity: dc_.set_world(QTransform()); break;
+                case gfx::kMwtLeftMultiply: dc_.set_world(t * s.world); break;
+                case gfx::kMwtRightMultiply: dc_.set_world(s.world * t); break;
+                case gfx::kMwtSet: dc_.set_world(t); break;
                 default: break;
             }
             break;
         }
+        case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == gfx::kClockwise; break;
+        case kEmrSetMiterLimit: {
+            const std::uint32_t v = r.u32(8);
+            // Some writers store the limit as a float.
+            const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
+            if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_object_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
         case kEmrSelectObject: select(r.u32(8)); break;
         case kEmrCreatePen: {
             const gfx::EmfCreatePen pen = gfx::read_create_pen(r);
@@ -530,7 +552,8 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             b.style = brush.style;
             b.color = colorref(brush.color);
             b.hatch = brush.hatch;
-            if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
+            if (b.style != gfx::kBsSolid && b.style != gfx::kBsNull && b.style != gfx::kBsHatched)
+                b.style = gfx::kBsSolid;
             store(brush.index, std::move(b));
             break;
         }
@@ -538,22 +561,13 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrCreateDibPatternBrushPt: create_pattern_brush(r, false); break;
         case kEmrExtCreateFontIndirectW: create_font(r); break;
         case kEmrDeleteObject: remove(r.u32(8)); break;
-        case kEmrAngleArc: dc_.angle_arc(pointl(r, 8), r.u32(16), r.f32(20), r.f32(24)); break;
-        case kEmrEllipse: dc_.ellipse(rectl(r, 8)); break;
-        case kEmrRectangle: dc_.rectangle(rectl(r, 8)); break;
-        case kEmrRoundRect: dc_.round_rect(rectl(r, 8), QSizeF(r.i32(24), r.i32(28))); break;
-        case kEmrArc: dc_.arc(Device::ArcKind::arc, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrArcTo: dc_.arc(Device::ArcKind::arc_to, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrChord: dc_.arc(Device::ArcKind::chord, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrPie: dc_.arc(Device::ArcKind::pie, rectl(r, 8), pointl(r, 24), pointl(r, 32)); break;
-        case kEmrSetArcDirection: s.arc_clockwise = r.u32(8) == 2; break;
-        case kEmrSetMiterLimit: {
-            const std::uint32_t v = r.u32(8);
-            // Some writers store the limit as a float.
-            const double limit = v < 0x10000 ? double(v) : double(r.f32(8));
-            if (std::isfinite(limit) && limit >= 1) s.miter_limit = std::min(limit, 1000.0);
-            break;
-        }
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_path_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
         case kEmrBeginPath: dc_.begin_path(); break;
         case kEmrEndPath: dc_.end_path(); break;
         case kEmrCloseFigure: dc_.close_figure(); break;
@@ -564,6 +578,23 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrWidenPath: dc_.widen_path(); break;
         case kEmrSelectClipPath: dc_.select_clip_path(int(r.u32(8))); break;
         case kEmrAbortPath: dc_.abort_path(); break;
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_clip_and_region_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
+        case kEmrOffsetClipRgn: dc_.offset_clip(pointl(r, 8)); break;
+        case kEmrExcludeClipRect: dc_.exclude_clip_rect(rectl(r, 8)); break;
+        case kEmrIntersectClipRect: dc_.intersect_clip_rect(rectl(r, 8)); break;
+        case kEmrExtSelectClipRgn: {
+            const std::uint32_t size = r.u32(8);
+            const int mode = int(r.u32(12));
+            if (size < kRegionHeaderSize) dc_.select_clip_region(std::nullopt, mode);
+            else dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
+            break;
+        }
         case kEmrFillRgn: {
             const LogBrush b = region_brush(r.u32(28));
             dc_.fill_region(dc_.region_from_device(region_rects(r, 32, r.u32(24))), b);
@@ -575,14 +606,16 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
             break;
         }
         case kEmrInvertRgn: dc_.invert_region(dc_.region_from_device(region_rects(r, 28, r.u32(24)))); break;
-        case kEmrPaintRgn: dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), s.brush); break;
-        case kEmrExtSelectClipRgn: {
-            const std::uint32_t size = r.u32(8);
-            const int mode = int(r.u32(12));
-            if (size < kRegionHeaderSize) dc_.select_clip_region(std::nullopt, mode);
-            else dc_.select_clip_region(dc_.region_from_device(region_rects(r, 16, size)), mode);
+        case kEmrPaintRgn:
+            dc_.fill_region(dc_.region_from_device(region_rects(r, 28, r.u32(24))), dc_.state().brush);
             break;
-        }
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_bitmap_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
         case kEmrBitBlt:
         case kEmrStretchBlt:
         case kEmrMaskBlt: bit_blt(r, type); break;
@@ -591,19 +624,27 @@ void EmfPlayer::play(const RecordReader& r, std::uint32_t type) {
         case kEmrAlphaBlend: alpha_blend(r); break;
         case kEmrTransparentBlt: transparent_blt(r); break;
         case kEmrGradientFill: gradient_fill(r); break;
+        default: return false;
+    }
+    return true;
+}
+
+bool EmfPlayer::play_text_record(const RecordReader& r, std::uint32_t type) {
+    switch (type) {
         case kEmrExtTextOutA:
         case kEmrExtTextOutW: text(r, 36, type == kEmrExtTextOutW, gfx::text_in_advanced_mode(r)); break;
         case kEmrPolyTextOutA:
         case kEmrPolyTextOutW: {
             const std::uint64_t strings = r.u32(36);
             const bool advanced = gfx::text_in_advanced_mode(r);
-            for (std::uint64_t i = 0; i < strings && r.has(40 + i * kEmrTextSize, kEmrTextSize); ++i)
-                text(r, 40 + i * kEmrTextSize, type == kEmrPolyTextOutW, advanced);
+            for (std::uint64_t i = 0; i < strings && r.has(40 + i * gfx::kEmrTextBytes, gfx::kEmrTextBytes); ++i)
+                text(r, 40 + i * gfx::kEmrTextBytes, type == kEmrPolyTextOutW, advanced);
             break;
         }
         case kEmrSmallTextOut: small_text(r); break;
-        default: break;
+        default: return false;
     }
+    return true;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/metafile_playback/gdi_objects.h"
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/stock_objects.h"
 
 namespace playback {
@@ -40,17 +41,17 @@ GdiObject stock_object(std::uint32_t index) {
         return f;
     };
     switch (index) {
-        case gfx::kWhiteBrush: return brush(BS_SOLID, QColor(255, 255, 255));
-        case gfx::kLightGrayBrush: return brush(BS_SOLID, QColor(192, 192, 192));
-        case gfx::kGrayBrush: return brush(BS_SOLID, QColor(128, 128, 128));
-        case gfx::kDarkGrayBrush: return brush(BS_SOLID, QColor(64, 64, 64));
-        case gfx::kBlackBrush: return brush(BS_SOLID, QColor(0, 0, 0));
-        case gfx::kNullBrush: return brush(BS_NULL, QColor(0, 0, 0));
-        case gfx::kDcBrush: return brush(BS_SOLID, QColor(255, 255, 255));
-        case gfx::kWhitePen: return pen(PS_SOLID, QColor(255, 255, 255));
-        case gfx::kBlackPen: return pen(PS_SOLID, QColor(0, 0, 0));
-        case gfx::kNullPen: return pen(PS_NULL, QColor(0, 0, 0));
-        case gfx::kDcPen: return pen(PS_SOLID, QColor(0, 0, 0));
+        case gfx::kWhiteBrush: return brush(gfx::kBsSolid, QColor(255, 255, 255));
+        case gfx::kLightGrayBrush: return brush(gfx::kBsSolid, QColor(192, 192, 192));
+        case gfx::kGrayBrush: return brush(gfx::kBsSolid, QColor(128, 128, 128));
+        case gfx::kDarkGrayBrush: return brush(gfx::kBsSolid, QColor(64, 64, 64));
+        case gfx::kBlackBrush: return brush(gfx::kBsSolid, QColor(0, 0, 0));
+        case gfx::kNullBrush: return brush(gfx::kBsNull, QColor(0, 0, 0));
+        case gfx::kDcBrush: return brush(gfx::kBsSolid, QColor(255, 255, 255));
+        case gfx::kWhitePen: return pen(gfx::kPsSolid, QColor(255, 255, 255));
+        case gfx::kBlackPen: return pen(gfx::kPsSolid, QColor(0, 0, 0));
+        case gfx::kNullPen: return pen(gfx::kPsNull, QColor(0, 0, 0));
+        case gfx::kDcPen: return pen(gfx::kPsSolid, QColor(0, 0, 0));
         case gfx::kOemFixedFont:
         case gfx::kAnsiFixedFont:
         case gfx::kSystemFixedFont: return font("Courier New", 0x31, 12);

@@ -8,42 +8,15 @@
 #include <variant>
 #include <vector>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
+
 namespace playback {
 
 // A COLORREF: 0x00BBGGRR.
 inline QColor colorref(std::uint32_t v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 
-enum PenStyle : std::uint32_t {
-    PS_SOLID = 0,
-    PS_DASH = 1,
-    PS_DOT = 2,
-    PS_DASHDOT = 3,
-    PS_DASHDOTDOT = 4,
-    PS_NULL = 5,
-    PS_INSIDEFRAME = 6,
-    PS_USERSTYLE = 7,
-    PS_ALTERNATE = 8,
-    PS_STYLE_MASK = 0xF,
-    PS_ENDCAP_SQUARE = 0x100,
-    PS_ENDCAP_FLAT = 0x200,
-    PS_ENDCAP_MASK = 0xF00,
-    PS_JOIN_BEVEL = 0x1000,
-    PS_JOIN_MITER = 0x2000,
-    PS_JOIN_MASK = 0xF000,
-    PS_GEOMETRIC = 0x10000,
-};
-
-enum BrushStyle : std::uint32_t {
-    BS_SOLID = 0,
-    BS_NULL = 1,
-    BS_HATCHED = 2,
-    BS_PATTERN = 3,
-    BS_DIBPATTERN = 5,
-    BS_DIBPATTERNPT = 6,
-};
-
 struct LogBrush {
-    std::uint32_t style = BS_SOLID;
+    std::uint32_t style = gfx::kBsSolid;
     QColor color = Qt::white;
     std::uint32_t hatch = 0;
     QImage pattern;           // BS_PATTERN / BS_DIBPATTERN
@@ -51,7 +24,7 @@ struct LogBrush {
 };
 
 struct LogPen {
-    std::uint32_t style = PS_SOLID;
+    std::uint32_t style = gfx::kPsSolid;
     double width = 0;  // logical units; 0 is one device pixel
     QColor color = Qt::black;
     // PS_USERSTYLE dash and gap lengths: logical units for a geometric pen, style units (three
@@ -60,7 +33,7 @@ struct LogPen {
     // What a geometric pen's strokes are painted with; solid in `color` unless it is hatched or a
     // pattern.
     LogBrush brush;
-    bool geometric() const { return (style & PS_GEOMETRIC) != 0; }
+    bool geometric() const { return (style & gfx::kPsGeometric) != 0; }
 };
 
 struct LogFont {

@@ -2,20 +2,13 @@
 
 #include <QPainter>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
+
 namespace playback {
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr int kHatchSize = 8;
-
-enum Hatch : std::uint32_t {
-    HS_HORIZONTAL = 0,
-    HS_VERTICAL = 1,
-    HS_FDIAGONAL = 2,
-    HS_BDIAGONAL = 3,
-    HS_CROSS = 4,
-    HS_DIAGCROSS = 5,
-};
 
 bool hatch_pixel(std::uint32_t hatch, int x, int y) {
     const bool h = y == kHatchSize - 1;
@@ -23,12 +16,12 @@ bool hatch_pixel(std::uint32_t hatch, int x, int y) {
     const bool f = x == y;
     const bool b = x + y == kHatchSize - 1;
     switch (hatch) {
-        case HS_HORIZONTAL: return h;
-        case HS_VERTICAL: return v;
-        case HS_FDIAGONAL: return f;
-        case HS_BDIAGONAL: return b;
-        case HS_CROSS: return h || v;
-        case HS_DIAGCROSS: return f || b;
+        case gfx::kHsHorizontal: return h;
+        case gfx::kHsVertical: return v;
+        case gfx::kHsFDiagonal: return f;
+        case gfx::kHsBDiagonal: return b;
+        case gfx::kHsCross: return h || v;
+        case gfx::kHsDiagCross: return f || b;
         default: return h;
     }
 }

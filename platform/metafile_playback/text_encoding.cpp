@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
@@ -11,22 +12,22 @@ namespace {
 // The double-byte code page of a character set, or null for a single-byte one.
 const char* double_byte_code_page(std::uint8_t charset) {
     switch (charset) {
-        case SHIFTJIS_CHARSET: return "windows-932";
-        case HANGUL_CHARSET: return "windows-949";
-        case GB2312_CHARSET: return "windows-936";
-        case CHINESEBIG5_CHARSET: return "Big5";
+        case gfx::kShiftJisCharset: return "windows-932";
+        case gfx::kHangulCharset: return "windows-949";
+        case gfx::kGb2312Charset: return "windows-936";
+        case gfx::kChineseBig5Charset: return "Big5";
         default: return nullptr;
     }
 }
 
 // The code page decode_ansi reads the bytes of a single-byte character set in.
 int single_byte_code_page(std::uint8_t charset) {
-    return charset == SYMBOL_CHARSET ? 1252 : gfx::code_page_of_charset(charset);
+    return charset == gfx::kSymbolCharset ? 1252 : gfx::code_page_of_charset(charset);
 }
 
 // Whether a byte starts a two-byte character in the code page of the character set.
 bool lead_byte(std::uint8_t b, std::uint8_t charset) {
-    if (charset == SHIFTJIS_CHARSET) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (charset == gfx::kShiftJisCharset) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     return b >= 0x81 && b <= 0xFE;
 }
 

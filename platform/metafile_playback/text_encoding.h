@@ -7,17 +7,6 @@
 
 namespace playback {
 
-enum CharSet : std::uint8_t {
-    ANSI_CHARSET = 0,
-    DEFAULT_CHARSET = 1,
-    SYMBOL_CHARSET = 2,
-    SHIFTJIS_CHARSET = 128,
-    HANGUL_CHARSET = 129,
-    GB2312_CHARSET = 134,
-    CHINESEBIG5_CHARSET = 136,
-    RUSSIAN_CHARSET = 204,
-};
-
 // Text of an ANSI text record in the code page of the font's character set: the double-byte code
 // pages of the Japanese, Korean and Chinese character sets, the Windows code page of the other
 // ones, Windows-1252 otherwise (also for SYMBOL_CHARSET: font_code_of gives the bytes back to

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/wmf_record_types.h"
@@ -29,6 +30,14 @@ public:
     void play(const RecordReader& r, std::uint16_t function);
 
 private:
+    // Each plays one family of records; false for a record of another family.
+    bool play_drawing_record(const RecordReader& r, std::uint16_t function);
+    bool play_state_record(const RecordReader& r, std::uint16_t function);
+    bool play_object_record(const RecordReader& r, std::uint16_t function);
+    bool play_clip_and_region_record(const RecordReader& r, std::uint16_t function);
+    bool play_bitmap_record(const RecordReader& r, std::uint16_t function);
+    bool play_text_record(const RecordReader& r, std::uint16_t function);
+
     // Word `i` of the parameters, signed or unsigned.
     static std::int16_t s(const RecordReader& r, std::uint64_t i) { return r.i16(kParams + 2 * i); }
     static std::uint16_t w(const RecordReader& r, std::uint64_t i) { return r.u16(kParams + 2 * i); }
@@ -115,7 +124,7 @@ void WmfPlayer::ext_text_out(const RecordReader& r) {
     const std::uint64_t length = std::max<std::int16_t>(0, s(r, 2));
     run.options = w(r, 3);
     std::uint64_t at = kParams + 8;
-    if (run.options & (ETO_OPAQUE | ETO_CLIPPED)) {
+    if (run.options & (gfx::kEtoOpaque | gfx::kEtoClipped)) {
         run.rect = QRectF(QPointF(r.i16(at), r.i16(at + 2)), QPointF(r.i16(at + 4), r.i16(at + 6)));
         at += 8;
     }
@@ -178,7 +187,7 @@ void WmfPlayer::create_region(const RecordReader& r) {
 void WmfPlayer::create_pattern_brush(const RecordReader& r) {
     // A Bitmap16 header, 18 reserved bytes, then the pattern's rows (16-bit aligned).
     LogBrush b;
-    b.style = BS_PATTERN;
+    b.style = gfx::kBsPattern;
     b.color = Qt::gray;
     const int width = s(r, 1), height = s(r, 2), width_bytes = s(r, 3);
     const int bits = r.u8(kParams + 9);
@@ -245,10 +254,9 @@ void WmfPlayer::dib_blit(const RecordReader& r, std::uint16_t function) {
         default: return;
     }
     if (function == kMetaSetDibToDev) {
-        constexpr std::uint32_t kSrcCopyRop = 0x00CC0020;
         const DibImage dib = packed_dib_image(r.bytes(), dib_at);
         if (dib.image.isNull()) return;
-        dc_.blit(dest, &dib.image, source, kSrcCopyRop);
+        dc_.blit(dest, &dib.image, source, gfx::kRopSrcCopy);
         return;
     }
     if (dib_at == 0) {
@@ -262,6 +270,48 @@ void WmfPlayer::dib_blit(const RecordReader& r, std::uint16_t function) {
 }
 
 void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
+    if (play_drawing_record(r, function)) return;
+    if (play_state_record(r, function)) return;
+    if (play_object_record(r, function)) return;
+    if (play_clip_and_region_record(r, function)) return;
+    if (play_bitmap_record(r, function)) return;
+    play_text_record(r, function);
+}
+
+bool WmfPlayer::play_drawing_record(const RecordReader& r, std::uint16_t function) {
+    switch (function) {
+        case kMetaLineTo: dc_.line_to(yx(r, 0)); break;
+        case kMetaMoveTo: dc_.move_to(yx(r, 0)); break;
+        case kMetaArc: dc_.arc(Device::ArcKind::arc, box(r, 4), yx(r, 2), yx(r, 0)); break;
+        case kMetaPie: dc_.arc(Device::ArcKind::pie, box(r, 4), yx(r, 2), yx(r, 0)); break;
+        case kMetaChord: dc_.arc(Device::ArcKind::chord, box(r, 4), yx(r, 2), yx(r, 0)); break;
+        case kMetaEllipse: dc_.ellipse(box(r, 0)); break;
+        case kMetaRectangle: dc_.rectangle(box(r, 0)); break;
+        case kMetaRoundRect: dc_.round_rect(box(r, 2), QSizeF(s(r, 1), s(r, 0))); break;
+        case kMetaSetPixel: dc_.set_pixel(yx(r, 2), colorref(dw(r, 0))); break;
+        case kMetaPolygon: dc_.polygon(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
+        case kMetaPolyline: dc_.polyline(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
+        case kMetaPolyPolygon: {
+            const std::uint64_t polys = w(r, 0);
+            if (!r.has(kParams + 2, polys * 2)) break;
+            std::vector<QPolygonF> parts;
+            std::uint64_t word = 1 + polys;
+            for (std::uint64_t i = 0; i < polys; ++i) {
+                const std::uint64_t n = w(r, 1 + i);
+                QPolygonF part = points(r, n, word);
+                if (std::uint64_t(part.size()) < n) break;
+                parts.push_back(std::move(part));
+                word += 2 * n;
+            }
+            dc_.poly_polygon(parts);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+bool WmfPlayer::play_state_record(const RecordReader& r, std::uint16_t function) {
     DcState& st = dc_.state();
     switch (function) {
         case kMetaSetBkColor: st.bk_color = colorref(dw(r, 0)); break;
@@ -292,40 +342,16 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
             else dc_.set_viewport_ext(QPointF(st.viewport_ext.x() * xn / xd, st.viewport_ext.y() * yn / yd));
             break;
         }
-        case kMetaLineTo: dc_.line_to(yx(r, 0)); break;
-        case kMetaMoveTo: dc_.move_to(yx(r, 0)); break;
-        case kMetaExcludeClipRect: dc_.exclude_clip_rect(box(r, 0)); break;
-        case kMetaIntersectClipRect: dc_.intersect_clip_rect(box(r, 0)); break;
-        case kMetaOffsetClipRgn: dc_.offset_clip(yx(r, 0)); break;
-        case kMetaArc: dc_.arc(Device::ArcKind::arc, box(r, 4), yx(r, 2), yx(r, 0)); break;
-        case kMetaPie: dc_.arc(Device::ArcKind::pie, box(r, 4), yx(r, 2), yx(r, 0)); break;
-        case kMetaChord: dc_.arc(Device::ArcKind::chord, box(r, 4), yx(r, 2), yx(r, 0)); break;
-        case kMetaEllipse: dc_.ellipse(box(r, 0)); break;
-        case kMetaRectangle: dc_.rectangle(box(r, 0)); break;
-        case kMetaRoundRect: dc_.round_rect(box(r, 2), QSizeF(s(r, 1), s(r, 0))); break;
-        case kMetaPatBlt: dc_.blit(QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2)), nullptr, QRectF(), dw(r, 0)); break;
         case kMetaSaveDc: dc_.save(); break;
         case kMetaRestoreDc: dc_.restore(s(r, 0)); break;
-        case kMetaSetPixel: dc_.set_pixel(yx(r, 2), colorref(dw(r, 0))); break;
-        case kMetaTextOut: text_out(r); break;
-        case kMetaExtTextOut: ext_text_out(r); break;
-        case kMetaPolygon: dc_.polygon(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
-        case kMetaPolyline: dc_.polyline(points(r, std::uint64_t(std::max<std::int16_t>(0, s(r, 0))), 1)); break;
-        case kMetaPolyPolygon: {
-            const std::uint64_t polys = w(r, 0);
-            if (!r.has(kParams + 2, polys * 2)) break;
-            std::vector<QPolygonF> parts;
-            std::uint64_t word = 1 + polys;
-            for (std::uint64_t i = 0; i < polys; ++i) {
-                const std::uint64_t n = w(r, 1 + i);
-                QPolygonF part = points(r, n, word);
-                if (std::uint64_t(part.size()) < n) break;
-                parts.push_back(std::move(part));
-                word += 2 * n;
-            }
-            dc_.poly_polygon(parts);
-            break;
-        }
+        default: return false;
+    }
+    return true;
+}
+
+bool WmfPlayer::play_object_record(const RecordReader& r, std::uint16_t function) {
+    DcState& st = dc_.state();
+    switch (function) {
         case kMetaSelectObject: {
             const GdiObject* o = object(w(r, 0));
             if (!o) break;
@@ -333,13 +359,7 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
             else if (auto* b = std::get_if<LogBrush>(o)) st.brush = *b;
             else if (auto* f = std::get_if<LogFont>(o)) st.font = *f;
             else if (auto* g = std::get_if<LogRegion>(o))
-                dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
-            break;
-        }
-        case kMetaSelectClipRegion: {
-            const LogRegion* g = region(w(r, 0));
-            if (g) dc_.select_clip_region(dc_.region_from_logical(g->rects), RGN_COPY);
-            else dc_.select_clip_region(std::nullopt, RGN_COPY);
+                dc_.select_clip_region(dc_.region_from_logical(g->rects), gfx::kRgnCopy);
             break;
         }
         case kMetaDeleteObject: {
@@ -364,7 +384,8 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
             b.style = w(r, 0);
             b.color = colorref(dw(r, 1));
             b.hatch = w(r, 3);
-            if (b.style != BS_SOLID && b.style != BS_NULL && b.style != BS_HATCHED) b.style = BS_SOLID;
+            if (b.style != gfx::kBsSolid && b.style != gfx::kBsNull && b.style != gfx::kBsHatched)
+                b.style = gfx::kBsSolid;
             create(b);
             break;
         }
@@ -374,10 +395,26 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
         case kMetaCreatePatternBrush: create_pattern_brush(r); break;
         case kMetaDibCreatePatternBrush: {
             LogBrush b;
-            b.style = BS_DIBPATTERNPT;
+            b.style = gfx::kBsDibPatternPt;
             b.pattern = packed_dib_image(r.bytes(), kParams + 4).image;
             b.color = Qt::black;
             create(b);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+bool WmfPlayer::play_clip_and_region_record(const RecordReader& r, std::uint16_t function) {
+    switch (function) {
+        case kMetaExcludeClipRect: dc_.exclude_clip_rect(box(r, 0)); break;
+        case kMetaIntersectClipRect: dc_.intersect_clip_rect(box(r, 0)); break;
+        case kMetaOffsetClipRgn: dc_.offset_clip(yx(r, 0)); break;
+        case kMetaSelectClipRegion: {
+            const LogRegion* g = region(w(r, 0));
+            if (g) dc_.select_clip_region(dc_.region_from_logical(g->rects), gfx::kRgnCopy);
+            else dc_.select_clip_region(std::nullopt, gfx::kRgnCopy);
             break;
         }
         case kMetaFillRegion: {
@@ -396,8 +433,17 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
             if (const LogRegion* g = region(w(r, 0))) dc_.invert_region(dc_.region_from_logical(g->rects));
             break;
         case kMetaPaintRegion:
-            if (const LogRegion* g = region(w(r, 0))) dc_.fill_region(dc_.region_from_logical(g->rects), st.brush);
+            if (const LogRegion* g = region(w(r, 0)))
+                dc_.fill_region(dc_.region_from_logical(g->rects), dc_.state().brush);
             break;
+        default: return false;
+    }
+    return true;
+}
+
+bool WmfPlayer::play_bitmap_record(const RecordReader& r, std::uint16_t function) {
+    switch (function) {
+        case kMetaPatBlt: dc_.blit(QRectF(s(r, 5), s(r, 4), s(r, 3), s(r, 2)), nullptr, QRectF(), dw(r, 0)); break;
         case kMetaDibBitBlt:
         case kMetaDibStretchBlt:
         case kMetaStretchDib:
@@ -413,8 +459,18 @@ void WmfPlayer::play(const RecordReader& r, std::uint16_t function) {
             else dc_.blit(QRectF(s(r, 10), s(r, 9), s(r, 8), s(r, 7)), nullptr, QRectF(), dw(r, 0));
             break;
         }
-        default: break;
+        default: return false;
     }
+    return true;
+}
+
+bool WmfPlayer::play_text_record(const RecordReader& r, std::uint16_t function) {
+    switch (function) {
+        case kMetaTextOut: text_out(r); break;
+        case kMetaExtTextOut: ext_text_out(r); break;
+        default: return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -441,7 +497,7 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     setup.picture = shown;
     Device dc(target, setup);
     const gfx::MetafileRect& bbox = metafile.wmf.bounding_box;
-    dc.set_map_mode(MM_ANISOTROPIC);
+    dc.set_map_mode(gfx::kMmAnisotropic);
     dc.set_window_org(QPointF(bbox.left, bbox.top));
     dc.set_window_ext(QPointF(double(bbox.right) - bbox.left, double(bbox.bottom) - bbox.top));
     dc.set_viewport_org(QPointF(0, -first_row));

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/byte_source.h"
 #include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/metafile_records.h"
@@ -78,7 +79,6 @@ Converter::Converter(const TMetafile& emf) : emf_(emf) {
 }
 
 std::vector<std::uint8_t> Converter::run() {
-    constexpr int kMmAnisotropic = 8;
     out_.record(kMetaSetMapMode, {kMmAnisotropic});
     out_.record(kMetaSetWindowOrg, {0, 0});
     out_.record(kMetaSetWindowExt, {std::max(box_.bottom, 1), std::max(box_.right, 1)});

@@ -6,17 +6,14 @@
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/emf_structures.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 
 namespace gfx::emf_to_wmf {
 namespace {
 
-constexpr std::uint32_t kPatCopy = 0x00F00021;
-constexpr std::uint32_t kDstInvert = 0x00550009;
 constexpr std::uint32_t kMostRegionRects = 10000;
 constexpr int kMostGradientBands = 64;
-constexpr std::uint32_t kGradientFillRectV = 1;
-constexpr std::uint32_t kGradientFillTriangle = 2;
 constexpr std::size_t kInfoHeaderBytes = 40;
 // A turned bitmap is drawn pixel row by pixel row over at most this many pixels of the picture.
 constexpr double kMostTurnedPixels = 4'000'000;
@@ -251,7 +248,7 @@ void Converter::region_record(std::uint32_t type, const RecordReader& f) {
         case kEmrInvertRgn:
             sync_clip();
             for (const RectD& b : region_boxes(f, 28))
-                out_.record(kMetaPatBlt, {std::int32_t(kDstInvert & 0xFFFF), std::int32_t(kDstInvert >> 16),
+                out_.record(kMetaPatBlt, {std::int32_t(kRopDstInvert & 0xFFFF), std::int32_t(kRopDstInvert >> 16),
                                           to16(b.bottom - b.top), to16(b.right - b.left), to16(b.top), to16(b.left)});
             break;
         case kEmrGradientFill: {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/graphics/emf_to_wmf/emf_geometry.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile.h"
 #include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/wmf_writer.h"
@@ -61,13 +62,13 @@ struct Clip {
 // What an EMF device context holds, saved and restored as a whole.
 struct EmfDc {
     Affine world;
-    int map_mode = 1;
+    int map_mode = kMmText;
     PointD window_org, window_ext{1, 1}, viewport_org, viewport_ext{1, 1};
     EmfPen pen;
     EmfBrush brush;
     EmfFont font;
     std::uint32_t text_color = 0, bk_color = 0xFFFFFF;
-    int bk_mode = 2, text_align = 0, fill_mode = 1, rop2 = 13, stretch_mode = 1;
+    int bk_mode = kOpaque, text_align = 0, fill_mode = kAlternate, rop2 = kR2CopyPen, stretch_mode = kBlackOnWhite;
     double miter_limit = 10;
     bool arcs_clockwise = false;
     PointD position;  // current position, WMF coordinates
@@ -101,7 +102,7 @@ struct WmfDc {
     std::optional<WmfFont> font;  // none: the player's default font
     std::optional<std::uint16_t> pen_slot, brush_slot, font_slot;
     std::uint32_t text_color = 0, bk_color = 0xFFFFFF;
-    int bk_mode = 2, text_align = 0, fill_mode = 1, rop2 = 13, stretch_mode = 1;
+    int bk_mode = kOpaque, text_align = 0, fill_mode = kAlternate, rop2 = kR2CopyPen, stretch_mode = kBlackOnWhite;
     std::optional<PointD> position;
 };
 
@@ -144,7 +145,8 @@ private:
     void path_record(std::uint32_t type, const RecordReader& f);
     void shape_record(std::uint32_t type, const RecordReader& f);
     void text_record(std::uint32_t type, const RecordReader& f);
-    std::vector<std::uint8_t> wide_text(const RecordReader& f, std::size_t at, std::uint32_t count) const;
+    // UTF-16LE characters of a text record in the code page the WMF's text is written in.
+    std::vector<std::uint8_t> wide_text(std::span<const std::uint8_t> chars) const;
     void draw_text(const Text& t);
     void bitmap_record(std::uint32_t type, const RecordReader& f);
     void region_record(std::uint32_t type, const RecordReader& f);

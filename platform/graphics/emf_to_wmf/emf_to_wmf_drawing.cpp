@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
@@ -18,10 +19,6 @@ constexpr int kMostEllipseSegments = 128;
 constexpr std::size_t kMostDashPieces = 100'000;
 // A path holds at most this many points; what a file adds beyond is left out.
 constexpr std::size_t kMostPathPoints = 4'000'000;
-constexpr std::uint32_t kPatCopy = 0x00F00021;
-constexpr std::uint16_t kPsNull = 5;
-constexpr int kWinding = 2;
-constexpr int kOpaque = 2;
 // The outlines of a line's strokes: at most this many points, written this many polygons a record.
 constexpr std::size_t kMostStrokePoints = 2'000'000;
 constexpr std::size_t kMostPolygonsPerRecord = 1000;
@@ -169,8 +166,8 @@ void Converter::emit_polygons(const std::vector<std::vector<PointD>>& polys) {
 void Converter::fill_box(const RectD& box, const WmfBrush& brush) {
     sync_clip();
     use_brush(brush);
-    out_.record(kMetaPatBlt, {std::int32_t(kPatCopy & 0xFFFF), std::int32_t(kPatCopy >> 16), to16(box.bottom - box.top),
-                              to16(box.right - box.left), to16(box.top), to16(box.left)});
+    out_.record(kMetaPatBlt, {std::int32_t(kRopPatCopy & 0xFFFF), std::int32_t(kRopPatCopy >> 16),
+                              to16(box.bottom - box.top), to16(box.right - box.left), to16(box.top), to16(box.left)});
 }
 
 void Converter::add_figure(Figure figure) {

@@ -4,6 +4,7 @@
 #include "platform/graphics/byte_source.h"
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/emf_structures.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/stock_objects.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
@@ -11,16 +12,6 @@
 namespace gfx::emf_to_wmf {
 namespace {
 
-constexpr std::uint32_t kPsGeometric = 0x00010000;
-constexpr std::uint16_t kPsNull = 5;
-constexpr std::uint16_t kPsUserStyle = 7;
-constexpr std::uint16_t kPsAlternate = 8;
-constexpr std::uint16_t kPsDash = 1;
-constexpr std::uint16_t kPsDot = 2;
-constexpr std::uint32_t kPsEndcapMask = 0x0F00;
-constexpr std::uint32_t kPsEndcapFlat = 0x0200;
-constexpr std::uint32_t kBsSolid = 0, kBsNull = 1, kBsHatched = 2, kBsPattern = 3, kBsDibPattern = 5,
-                        kBsDibPatternPt = 6;
 constexpr std::size_t kFaceBytes = 32;
 
 EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr, 0}; }

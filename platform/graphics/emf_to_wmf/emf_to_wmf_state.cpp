@@ -2,22 +2,18 @@
 #include <cmath>
 
 #include "platform/graphics/metafiles/emf_record_types.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 
 namespace gfx::emf_to_wmf {
 namespace {
 
-constexpr int kMmText = 1;
-constexpr int kMmIsotropic = 7;
-constexpr int kMmAnisotropic = 8;
 // More nested SaveDC than this are counted but not kept.
 constexpr std::size_t kDeepestSave = 1024;
 constexpr std::size_t kMostExcludedBoxes = 64;
 constexpr double kLargestMiterLimit = 1000;
 // A clip region of more rectangles than this stands as its bounds.
 constexpr std::uint32_t kMostRegionBoxes = 1024;
-
-enum RegionMode { kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5 };
 
 // The platform plays the fixed mapping modes with the resolution of the display it plays on,
 // not with the reference device the metafile was recorded for.
@@ -26,11 +22,11 @@ constexpr double kDisplayPixelsPerMm = 96 / 25.4;
 // Millimetres per logical unit of the fixed mapping modes MM_LOMETRIC .. MM_TWIPS.
 double mm_per_unit(int map_mode) {
     switch (map_mode) {
-        case 2: return 0.1;
-        case 3: return 0.01;
-        case 4: return 0.254;
-        case 5: return 0.0254;
-        case 6: return 25.4 / 1440;
+        case kMmLoMetric: return 0.1;
+        case kMmHiMetric: return 0.01;
+        case kMmLoEnglish: return 0.254;
+        case kMmHiEnglish: return 0.0254;
+        case kMmTwips: return 25.4 / 1440;
         default: return 0;
     }
 }
@@ -125,7 +121,7 @@ void Converter::state_record(std::uint32_t type, const RecordReader& f) {
         case kEmrSetTextAlign: dc_.text_align = int(f.u32(8) & 0xFFFF); break;
         case kEmrSetTextColor: dc_.text_color = f.u32(8) & 0xFFFFFF; break;
         case kEmrSetBkColor: dc_.bk_color = f.u32(8) & 0xFFFFFF; break;
-        case kEmrSetArcDirection: dc_.arcs_clockwise = f.u32(8) == 2; break;
+        case kEmrSetArcDirection: dc_.arcs_clockwise = f.u32(8) == kClockwise; break;
         case kEmrSetMiterLimit: {
             // Some writers store the limit as a float.
             const std::uint32_t v = f.u32(8);
@@ -161,10 +157,10 @@ void Converter::state_record(std::uint32_t type, const RecordReader& f) {
         case kEmrModifyWorldTransform: {
             const Affine x = xform_at(f, 8);
             switch (f.u32(32)) {
-                case 1: dc_.world = Affine{}; break;
-                case 2: dc_.world = then(x, dc_.world); break;
-                case 3: dc_.world = then(dc_.world, x); break;
-                case 4: dc_.world = x; break;
+                case kMwtIdentity: dc_.world = Affine{}; break;
+                case kMwtLeftMultiply: dc_.world = then(x, dc_.world); break;
+                case kMwtRightMultiply: dc_.world = then(dc_.world, x); break;
+                case kMwtSet: dc_.world = x; break;
                 default: break;
             }
             break;

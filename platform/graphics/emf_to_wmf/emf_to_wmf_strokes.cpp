@@ -2,13 +2,12 @@
 #include <cmath>
 
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 
 namespace gfx::emf_to_wmf {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr std::uint32_t kEndcapMask = 0x0F00, kEndcapSquare = 0x0100, kEndcapFlat = 0x0200;
-constexpr std::uint32_t kJoinMask = 0xF000, kJoinBevel = 0x1000, kJoinMiter = 0x2000;
 constexpr int kFewestRoundPoints = 8, kMostRoundPoints = 64;
 
 double area2(const std::vector<PointD>& poly) {
@@ -30,7 +29,7 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& point
     const double half = shape.width / 2;
     if (pts.empty() || !(half > 0)) return {};
     const bool closed = pts.size() > 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y;
-    const std::uint32_t cap = shape.style & kEndcapMask, join = shape.style & kJoinMask;
+    const std::uint32_t cap = shape.style & kPsEndcapMask, join = shape.style & kPsJoinMask;
 
     std::vector<std::vector<PointD>> out;
     auto disc = [&](PointD c) {
@@ -47,12 +46,12 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& point
 
     if (pts.size() == 1) {
         // A figure of one point shows its caps only.
-        if (cap == kEndcapSquare)
+        if (cap == kPsEndcapSquare)
             out.push_back({{pts[0].x - half, pts[0].y - half},
                            {pts[0].x + half, pts[0].y - half},
                            {pts[0].x + half, pts[0].y + half},
                            {pts[0].x - half, pts[0].y + half}});
-        else if (cap != kEndcapFlat) disc(pts[0]);
+        else if (cap != kPsEndcapFlat) disc(pts[0]);
         return out;
     }
     const std::size_t segments = pts.size() - 1;
@@ -60,13 +59,13 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& point
         const PointD d = direction(pts[i], pts[i + 1]);
         const PointD n{-d.y * half, d.x * half};
         PointD a = pts[i], b = pts[i + 1];
-        if (!closed && cap == kEndcapSquare) {
+        if (!closed && cap == kPsEndcapSquare) {
             if (i == 0) a = {a.x - d.x * half, a.y - d.y * half};
             if (i + 1 == segments) b = {b.x + d.x * half, b.y + d.y * half};
         }
         out.push_back({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
     }
-    if (!closed && cap != kEndcapFlat && cap != kEndcapSquare) {
+    if (!closed && cap != kPsEndcapFlat && cap != kPsEndcapSquare) {
         disc(pts.front());
         disc(pts.back());
     }
@@ -75,7 +74,7 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& point
         if (i + 1 == pts.size() && !closed) break;
         const PointD p = pts[i];
         const PointD next = i + 1 < pts.size() ? pts[i + 1] : pts[1];
-        if (join != kJoinBevel && join != kJoinMiter) {
+        if (join != kPsJoinBevel && join != kPsJoinMiter) {
             disc(p);
             continue;
         }
@@ -88,7 +87,7 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& point
         const double dot = d1.x * d2.x + d1.y * d2.y;
         const PointD m{p.x + (n1.x + n2.x) / (1 + dot), p.y + (n1.y + n2.y) / (1 + dot)};
         // The miter limit is the miter's length over the pen's width.
-        if (join == kJoinMiter && 1 + dot > 0 && std::hypot(m.x - p.x, m.y - p.y) <= shape.miter_limit * half)
+        if (join == kPsJoinMiter && 1 + dot > 0 && std::hypot(m.x - p.x, m.y - p.y) <= shape.miter_limit * half)
             out.push_back({p, o1, m, o2});
         else out.push_back({p, o1, o2});
     }

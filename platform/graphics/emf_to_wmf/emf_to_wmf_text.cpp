@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/byte_source.h"
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/emf_structures.h"
+#include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
@@ -10,13 +12,6 @@
 namespace gfx::emf_to_wmf {
 namespace {
 
-constexpr std::uint32_t kEtoOpaque = 0x0002;
-constexpr std::uint32_t kEtoClipped = 0x0004;
-constexpr std::uint32_t kEtoGlyphIndex = 0x0010;
-constexpr std::uint32_t kEtoPdy = 0x2000;
-constexpr std::uint32_t kEtoNoRect = 0x0100;
-constexpr std::uint32_t kEtoSmallChars = 0x0200;
-constexpr int kTaUpdateCp = 1;
 // The WMF's string length is 16-bit; longer text is cut.
 constexpr std::uint32_t kMostTextChars = 8000;
 
@@ -48,36 +43,32 @@ void Converter::text_record(std::uint32_t type, const RecordReader& f) {
             const auto chars = f.bytes(at, count);
             t.text.assign(chars.begin(), chars.end());
         } else {
-            t.text = wide_text(f, at, count);
+            t.text = wide_text(f.bytes(at, count, 2));
         }
         t.options &= ~(kEtoNoRect | kEtoSmallChars);
     } else {
-        const EmrTextHead head = read_emr_text_head(f, 36);
-        t.reference = {double(head.x), double(head.y)};
-        t.options = head.options;
-        const std::uint32_t count = std::min(head.count, kMostTextChars);
+        // A record whose characters run past its end is left out; advances that do are not used.
+        const EmrText text = read_emr_text(f, 36, EmrTextRect::always);
+        t.reference = {double(text.x), double(text.y)};
+        t.options = text.options;
+        t.rect =
+            RectD{double(text.rect->left), double(text.rect->top), double(text.rect->right), double(text.rect->bottom)};
+        const std::uint32_t count = std::min(text.count, kMostTextChars);
         if (type == kEmrExtTextOutW) {
-            t.text = wide_text(f, head.string_offset, count);
+            t.text = wide_text(emr_text_chars(f, text, count, 2, CutArray::fail));
         } else {
-            const auto chars = f.bytes(head.string_offset, count);
+            const auto chars = emr_text_chars(f, text, count, 1, CutArray::fail);
             t.text.assign(chars.begin(), chars.end());
         }
-        t.rect = RectD{double(f.i32(56)), double(f.i32(60)), double(f.i32(64)), double(f.i32(68))};
-        const std::uint32_t dx_at = f.u32(72);
-        const std::uint64_t per_char = (t.options & kEtoPdy) ? 2 : 1;
-        if (dx_at != 0 && count > 0 && std::uint64_t(dx_at) + count * per_char * 4 <= f.size()) {
-            const RecordReader advances(f.bytes(dx_at, count * per_char, 4));
-            for (std::uint32_t i = 0; i < count; ++i) t.advances.push_back(advances.i32(std::size_t(4 * per_char * i)));
-        }
+        t.advances = emr_text_advances(f, text, count, CutArray::leave_out).dx;
     }
     if (t.options & kEtoGlyphIndex) return;  // glyph numbers of a font we do not have
     draw_text(t);
 }
 
-std::vector<std::uint8_t> Converter::wide_text(const RecordReader& f, std::size_t at, std::uint32_t count) const {
-    const RecordReader chars(f.bytes(at, count, 2));
-    std::vector<std::uint16_t> units(count);
-    for (std::uint32_t i = 0; i < count; ++i) units[i] = chars.u16(2 * i);
+std::vector<std::uint8_t> Converter::wide_text(std::span<const std::uint8_t> chars) const {
+    std::vector<std::uint16_t> units(chars.size() / 2);
+    for (std::size_t i = 0; i < units.size(); ++i) units[i] = le16(chars.data() + 2 * i);
     // A symbol font's text is written as its 8-bit codes, whatever character set the font names.
     const bool symbol_font = symbol_font_of(dc_.font.face) != SymbolFont::none;
     return encode_text(units, symbol_font ? kSymbolCodePage : code_page_of_charset(dc_.font.flags[3]));

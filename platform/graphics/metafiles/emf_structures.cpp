@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
+
 namespace gfx {
 
 EmfCreatePen read_create_pen(const RecordReader& r) { return {r.u32(8), r.u32(12), r.i32(16), r.u32(24)}; }
@@ -40,17 +42,58 @@ EmfCreateFont read_create_font(const RecordReader& r) {
     return f;
 }
 
-EmrTextHead read_emr_text_head(const RecordReader& r, std::uint64_t at) {
-    return {r.i32(at), r.i32(at + 4), r.u32(at + 8), r.u32(at + 12), r.u32(at + 16)};
+EmrText read_emr_text(const RecordReader& r, std::uint64_t at, EmrTextRect rect) {
+    EmrText t{r.i32(at), r.i32(at + 4), r.u32(at + 8), r.u32(at + 12), r.u32(at + 16), std::nullopt, 0};
+    if (rect == EmrTextRect::unless_no_rect && (t.options & kEtoNoRect)) {
+        t.dx_offset = r.u32(at + 20);
+    } else {
+        t.rect = MetafileRect{r.i32(at + 20), r.i32(at + 24), r.i32(at + 28), r.i32(at + 32)};
+        t.dx_offset = r.u32(at + 36);
+    }
+    return t;
+}
+
+namespace {
+
+// How many of `count` items of `item_bytes` from `offset` a reader takes under `cut`.
+std::uint64_t items_taken(const RecordReader& r, std::uint64_t offset, std::uint64_t count, std::uint64_t item_bytes,
+                          CutArray cut) {
+    switch (cut) {
+        case CutArray::keep_what_fits: return offset < r.size() ? std::min(count, (r.size() - offset) / item_bytes) : 0;
+        case CutArray::leave_out: return r.has(offset, count * item_bytes) ? count : 0;
+        case CutArray::fail: r.bytes(offset, count, item_bytes); return count;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> emr_text_chars(const RecordReader& r, const EmrText& t, std::uint64_t count,
+                                             std::uint64_t char_bytes, CutArray cut) {
+    const std::uint64_t n = items_taken(r, t.string_offset, count, char_bytes, cut);
+    if (n == 0) return {};
+    return r.bytes(t.string_offset, n, char_bytes);
+}
+
+EmrTextAdvances emr_text_advances(const RecordReader& r, const EmrText& t, std::uint64_t count, CutArray cut) {
+    EmrTextAdvances a;
+    if (t.dx_offset == 0) return a;
+    const bool pdy = t.options & kEtoPdy;
+    const std::uint64_t stride = pdy ? 8 : 4;
+    const std::uint64_t n = items_taken(r, t.dx_offset, count, stride, cut);
+    a.dx.reserve(std::size_t(n));
+    if (pdy) a.dy.reserve(std::size_t(n));
+    for (std::uint64_t i = 0; i < n; ++i) {
+        a.dx.push_back(r.i32(t.dx_offset + i * stride));
+        if (pdy) a.dy.push_back(r.i32(t.dx_offset + i * stride + 4));
+    }
+    return a;
 }
 
 BitmapLocation read_bitmap_location(const RecordReader& r, std::uint64_t at) {
     return {r.u32(at), r.u32(at + 4), r.u32(at + 8), r.u32(at + 12)};
 }
 
-bool text_in_advanced_mode(const RecordReader& r) {
-    constexpr std::uint32_t kGmAdvanced = 2;
-    return r.u32(24) == kGmAdvanced;
-}
+bool text_in_advanced_mode(const RecordReader& r) { return r.u32(24) == kGmAdvanced; }
 
 }  // namespace gfx

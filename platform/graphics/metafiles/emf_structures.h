@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/metafiles/metafile.h"
 #include "platform/graphics/metafiles/record_reader.h"
 
 namespace gfx {
@@ -57,16 +59,42 @@ struct EmfCreateFont {
 };
 EmfCreateFont read_create_font(const RecordReader& r);
 
-// The head of an EMRTEXT at `at`: reference point, character count, offset of the characters
-// from the start of the record, and ETO_* options. What follows (the rectangle unless
-// ETO_NO_RECT, the offset of the advances) each user reads by its own rules.
-struct EmrTextHead {
+// An EMRTEXT: reference point, character count, ETO_* options, the clip/opaque rectangle, and
+// where its characters and advances lie, offsets from the start of the record.
+struct EmrText {
     std::int32_t x = 0, y = 0;
     std::uint32_t count = 0;
     std::uint32_t string_offset = 0;
     std::uint32_t options = 0;
+    std::optional<MetafileRect> rect;
+    std::uint32_t dx_offset = 0;  // 0: the record has no advances
 };
-EmrTextHead read_emr_text_head(const RecordReader& r, std::uint64_t at);
+// Writers disagree on whether ETO_NO_RECT leaves the rectangle out of an EMRTEXT. Playback takes
+// it as left out, the advances' offset coming right after the options; conversion reads the
+// structure at its fixed places, rectangle and all.
+enum class EmrTextRect { unless_no_rect, always };
+EmrText read_emr_text(const RecordReader& r, std::uint64_t at, EmrTextRect rect);
+// Bytes of an EMRTEXT with its rectangle, as EMR_POLYTEXTOUTA/W lay theirs out one after another.
+inline constexpr std::uint64_t kEmrTextBytes = 40;
+
+// What a reader makes of an array that runs past the end of its record.
+enum class CutArray {
+    keep_what_fits,  // the items that lie inside the record
+    leave_out,       // none of them
+    fail,            // throw FieldOutsideRecord
+};
+
+// The bytes of the first `count` characters of an EMRTEXT, `char_bytes` (1 or 2) each.
+std::span<const std::uint8_t> emr_text_chars(const RecordReader& r, const EmrText& t, std::uint64_t count,
+                                             std::uint64_t char_bytes, CutArray cut);
+
+// The advances of the first `count` characters of an EMRTEXT: across the baseline, and with
+// ETO_PDY also up it.
+struct EmrTextAdvances {
+    std::vector<std::int32_t> dx;
+    std::vector<std::int32_t> dy;  // only with ETO_PDY
+};
+EmrTextAdvances emr_text_advances(const RecordReader& r, const EmrText& t, std::uint64_t count, CutArray cut);
 
 // Whether a text record (EMR_EXTTEXTOUTA/W, EMR_POLYTEXTOUTA/W, EMR_SMALLTEXTOUT) is drawn in the
 // advanced graphics mode, where a turn of the world transform turns the text (its iGraphicsMode).

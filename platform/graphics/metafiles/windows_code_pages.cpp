@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/graphics/metafiles/gdi_flags.h"
+
 namespace gfx {
 namespace {
 
@@ -137,15 +139,15 @@ const UpperHalf* upper_half(int code_page) {
 
 int code_page_of_charset(std::uint8_t charset) {
     switch (charset) {
-        case 238: return 1250;  // EASTEUROPE_CHARSET
-        case 204: return 1251;  // RUSSIAN_CHARSET
-        case 161: return 1253;  // GREEK_CHARSET
-        case 162: return 1254;  // TURKISH_CHARSET
-        case 177: return 1255;  // HEBREW_CHARSET
-        case 178: return 1256;  // ARABIC_CHARSET
-        case 186: return 1257;  // BALTIC_CHARSET
-        case 222: return 874;   // THAI_CHARSET
-        case 2: return kSymbolCodePage;
+        case kEastEuropeCharset: return 1250;
+        case kRussianCharset: return 1251;
+        case kGreekCharset: return 1253;
+        case kTurkishCharset: return 1254;
+        case kHebrewCharset: return 1255;
+        case kArabicCharset: return 1256;
+        case kBalticCharset: return 1257;
+        case kThaiCharset: return 874;
+        case kSymbolCharset: return kSymbolCodePage;
         default: return 1252;
     }
 }
