@@ -174,25 +174,25 @@ double Converter::pen_width() const {
 
 bool Converter::patterned_pen() const {
     const EmfPen& p = dc_.pen;
-    if ((p.style & 0xF) == kPsNull || (p.brush.style != kBsHatched && !p.brush.dib)) return false;
+    if ((p.style & kPsStyleMask) == kPsNull || (p.brush.style != kBsHatched && !p.brush.dib)) return false;
     // A pen of a pixel draws one-pixel lines in its colour, whatever its brush.
     return pen_width() >= 2 * units_per_pixel_;
 }
 
 bool Converter::stretched_pen() const {
     const EmfPen& p = dc_.pen;
-    return unequal_scaling_ && (p.style & 0xF) != kPsNull && pen_width() >= 2 * units_per_pixel_;
+    return unequal_scaling_ && (p.style & kPsStyleMask) != kPsNull && pen_width() >= 2 * units_per_pixel_;
 }
 
 std::vector<double> Converter::wide_dashes() const {
     const EmfPen& p = dc_.pen;
-    if (p.cosmetic || !(p.style & kPsGeometric) || (p.style & 0xF) == 0) return {};
+    if (p.cosmetic || !(p.style & kPsGeometric) || (p.style & kPsStyleMask) == kPsSolid) return {};
     if (p.width * std::sqrt(std::abs(transform_.determinant())) <= units_per_pixel_) return {};
     // Dashes and gaps in pen widths for the predefined styles, as the EMF's player draws them:
     // the pen's width is whole pixels.
     const double w = pen_width();
     std::vector<double> pattern;
-    switch (p.style & 0xF) {
+    switch (p.style & kPsStyleMask) {
         case kPsDash: pattern = {3 * w, w}; break;
         case kPsDot:
         case kPsAlternate: pattern = {w, w}; break;
