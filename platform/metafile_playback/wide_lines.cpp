@@ -8,6 +8,10 @@ namespace {
 
 // How far a computed position may fall short of a whole pixel through rounding alone.
 constexpr double kRoundingSlack = 1e-9;
+// The farthest a side of a wide stroke lies from its segment, measured straight across it, in
+// half widths: the square root of 1.5, where the minor-axis rule leaves off at a slope of 1 in
+// the square root of 2 (about 35 degrees).
+constexpr double kWidestSide = 1.2247448713915890;
 
 double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
@@ -19,11 +23,13 @@ double reach(const WidePen& pen, QPointF u) {
 }
 
 // Where the pen's shape reaches to the left of a segment running along d, measured along the
-// segment's minor axis.
+// segment's minor axis; nearer the diagonal than a slope of 1 in the square root of 2 the side
+// stays kWidestSide half widths from the segment, measured across it.
 QPointF side_offset(QPointF d, const WidePen& pen) {
     const double major = std::max(std::abs(d.x()), std::abs(d.y()));
     const QPointF left(-d.y(), d.x());
-    return left * (reach(pen, left / length_of(d)) / major);
+    const double length = length_of(d);
+    return left / length * (reach(pen, left / length) * std::min(length / major, kWidestSide));
 }
 
 // Every piece goes round the same way, so that under the winding rule overlaps add up and none

@@ -31,9 +31,10 @@ struct WidePen {
 
 // Adds to `outline` the area a wide pen covers along a figure of straight segments, as the
 // platform widens a path: each segment's sides lie half the pen's width from it measured along
-// the segment's minor axis rather than across it (a slanted stroke is wider than an upright one,
-// by up to 41% at 45 degrees), with the pen's joins between segments and its caps at the ends of
-// an open figure. The pieces overlap: fill the outline with the winding rule.
+// the segment's minor axis rather than across it (a slanted stroke is wider than an upright one),
+// though never more than 22% wider measured across it, which that rule reaches at a slope of 1
+// in the square root of 2; with the pen's joins between segments and its caps at the ends of an
+// open figure. The pieces overlap: fill the outline with the winding rule.
 void add_wide_figure(QPainterPath& outline, const QPolygonF& points, bool closed, const WidePen& pen);
 
 // The dashes of a figure under a dash pattern (lengths along the figure, a dash first, then gaps

@@ -328,6 +328,22 @@ TEST(Playback, OddWidthStrokeLiesHalfAPixelAboveAShallowSegmentFallingToTheRight
     EXPECT_EQ(red_run(rising, 32, false), std::make_pair(52, 54));
 }
 
+TEST(Playback, WideStrokeWidensAlongTheMinorAxisOnlyUpToASlopeOfOneInRootTwo) {
+    // A pen 8 wide. Along a steep segment of slope 1 in 2 its sides lie 4 pixels from the line
+    // along each row, 10 pixels apart; along the diagonal they would lie 16 apart by that rule,
+    // but stay 4 times the square root of 1.5 from the line across it: 13.9 along a row.
+    const auto shown = playback::play_metafile(
+        emf({geometric_pen(8), select(1), record(EMR_MOVETOEX, {20, 10}), record(EMR_LINETO, {40, 50}),
+             record(EMR_MOVETOEX, {50, 10}), record(EMR_LINETO, {90, 50})}));
+    for (int y : {25, 26, 27, 28}) {
+        const auto runs = red_runs(shown, y, 2);
+        ASSERT_EQ(runs.size(), 2u) << "row " << y;
+        EXPECT_EQ(runs[0].second - runs[0].first + 1, 10) << "row " << y;
+        EXPECT_GE(runs[1].second - runs[1].first + 1, 13) << "row " << y;
+        EXPECT_LE(runs[1].second - runs[1].first + 1, 14) << "row " << y;
+    }
+}
+
 TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
     // Window 100 x 100 on a viewport 200 x 100: a pen 5 units wide is 10 pixels across an upright
     // line and 5 across a flat one.
