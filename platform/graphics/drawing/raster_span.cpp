@@ -98,16 +98,107 @@ SpanPainter::SpanPainter(TBitmap& target, std::uint32_t value)
       right_(0),
       bottom_(0) {}
 
-void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    if (y < 0 || y >= height_) return;
-    x0 = std::max<std::int64_t>(x0, 0);
-    x1 = std::min(x1, width_);
-    if (x0 >= x1) return;
+namespace {
+
+// Memory for kept spans, handed from shape to shape: a large ellipse's outline keeps hundreds of
+// thousands, and fresh blocks of that size cost a page fault for every 4 KiB.
+thread_local std::vector<std::vector<SpanPainter::KeptSpan>> spare_span_lists;
+
+std::vector<SpanPainter::KeptSpan> take_span_list() {
+    if (spare_span_lists.empty()) return {};
+    std::vector<SpanPainter::KeptSpan> list = std::move(spare_span_lists.back());
+    spare_span_lists.pop_back();
+    return list;
+}
+
+void give_back_span_list(std::vector<SpanPainter::KeptSpan>&& list) {
+    constexpr std::size_t kMostSpare = 4;
+    list.clear();
+    if (spare_span_lists.size() < kMostSpare) spare_span_lists.push_back(std::move(list));
+}
+
+// Sorts spans by key(span), a number in [0, keys), keeping the order of those with equal keys;
+// `first` ends up with the index of the first span of each key, and of the end.
+template <class Key>
+void counting_sort(const std::vector<SpanPainter::KeptSpan>& in, std::vector<SpanPainter::KeptSpan>& out,
+                   std::size_t keys, Key key, std::vector<std::uint32_t>& first) {
+    first.assign(keys + 1, 0);
+    for (const auto& k : in) ++first[key(k) + 1];
+    for (std::size_t r = 1; r <= keys; ++r) first[r] += first[r - 1];
+    out.resize(in.size());
+    for (const auto& k : in) out[first[key(k)]++] = k;
+    // Each key's start has moved to the next key's: shift them back.
+    for (std::size_t r = keys; r > 0; --r) first[r] = first[r - 1];
+    first[0] = 0;
+}
+
+// Joins spans sorted by their left ends where they meet or overlap (they share one colour): an
+// outline's row gets a span from every pen blob and segment that crosses it, a dozen or more.
+std::size_t join_spans(SpanPainter::KeptSpan* spans, std::size_t count) {
+    if (count < 2) return count;
+    std::size_t joined = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (spans[i].x0 <= spans[joined].x1) spans[joined].x1 = std::max(spans[joined].x1, spans[i].x1);
+        else spans[++joined] = spans[i];
+    }
+    return joined + 1;
+}
+
+}  // namespace
+
+void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy) {
+    for (const RowSpan& s : shape) span(s.y + dy, s.x0 + dx, s.x1 + dx);
+}
+
+void SpanPainter::keep_new(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    kept_.push_back({std::int32_t(y), std::int32_t(x0), std::int32_t(x1)});
+}
+
+void SpanPainter::write(std::int64_t y, std::int64_t x0, std::int64_t x1) {
     fill_row_span(target_, int(y), int(x0), int(x1), value_);
-    left_ = std::min(left_, x0);
-    right_ = std::max(right_, x1);
-    top_ = std::min(top_, y);
-    bottom_ = std::max(bottom_, y + 1);
+}
+
+void SpanPainter::keep_spans() {
+    if (!keeping_) {
+        kept_ = take_span_list();
+        last_kept_.fill(std::uint32_t(-1));
+    }
+    keeping_ = true;
+}
+
+void write_kept_spans(SpanPainter& under, SpanPainter& over) {
+    SpanPainter* const layers[2] = {&under, &over};
+    const std::int64_t top = std::min(under.top_, over.top_);
+    const std::int64_t bottom = std::max(under.bottom_, over.bottom_);
+    // Each painter's spans sorted by row and within a row by left end: row y's are
+    // [first[y - top], first[y - top + 1]) of by_row.
+    thread_local std::vector<SpanPainter::KeptSpan> by_left, by_row[2];
+    thread_local std::vector<std::uint32_t> first[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<SpanPainter::KeptSpan>& kept = layers[i]->kept_;
+        by_row[i].clear();
+        if (kept.empty()) continue;
+        const std::size_t width = std::size_t(layers[i]->width_);
+        counting_sort(
+            kept, by_left, width, [](const SpanPainter::KeptSpan& k) { return std::size_t(k.x0); }, first[i]);
+        counting_sort(
+            by_left, by_row[i], std::size_t(bottom - top),
+            [top](const SpanPainter::KeptSpan& k) { return std::size_t(k.y - top); }, first[i]);
+    }
+    for (std::int64_t y = top; y < bottom; ++y)
+        for (int i = 0; i < 2; ++i) {
+            if (by_row[i].empty()) continue;
+            const std::size_t r = std::size_t(y - top);
+            SpanPainter::KeptSpan* row = by_row[i].data() + first[i][r];
+            const std::size_t count = join_spans(row, first[i][r + 1] - first[i][r]);
+            for (std::size_t k = 0; k < count; ++k)
+                fill_row_span(layers[i]->target_, int(y), row[k].x0, row[k].x1, layers[i]->value_);
+        }
+    for (SpanPainter* layer : layers) {
+        give_back_span_list(std::move(layer->kept_));
+        layer->kept_ = {};
+        layer->keeping_ = false;
+    }
 }
 
 TRect SpanPainter::touched() const {
