@@ -8,6 +8,23 @@ namespace gfx {
 
 namespace {
 
+// memset for the runs of a row: from 128 bytes on, 64 bytes a step with aligned 16-byte stores,
+// which here beat the C library's string store on runs of a few thousand bytes.
+void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
+    if (count < 128) {
+        std::memset(out, byte, count);
+        return;
+    }
+    const __m128i v = _mm_set1_epi8(char(byte));
+    // The first 64 bytes unaligned, then from the first 64-byte boundary after them.
+    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), v);
+    std::size_t done = 64 - reinterpret_cast<std::uintptr_t>(out) % 64;
+    for (; count - done >= 64; done += 64)
+        for (int i = 0; i < 4; ++i) _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 16 * i), v);
+    // The last 64 bytes unaligned, overlapping what is done.
+    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 64 + 16 * i), v);
+}
+
 // Masked write of the bits [first_bit, last_bit) of one byte, most significant bit first.
 void put_bits(std::uint8_t& byte, int first_bit, int last_bit, std::uint8_t pattern) {
     std::uint8_t mask = std::uint8_t((0xFFu >> first_bit) & (0xFFu << (8 - last_bit)));
@@ -23,7 +40,7 @@ void fill_packed(std::uint8_t* row, int bits, int x0, int x1, std::uint8_t patte
         return;
     }
     put_bits(row[first_byte], int(b0 % 8), 8, pattern);
-    std::memset(row + first_byte + 1, pattern, std::size_t(last_byte - first_byte - 1));
+    fill_bytes(row + first_byte + 1, std::size_t(last_byte - first_byte - 1), pattern);
     put_bits(row[last_byte], 0, int((b1 - 1) % 8 + 1), pattern);
 }
 
@@ -63,17 +80,17 @@ void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value) 
     switch (target.bits_per_pixel()) {
         case 1: fill_packed(row, 1, x0, x1, (value & 1) ? 0xFF : 0x00); break;
         case 4: fill_packed(row, 4, x0, x1, std::uint8_t((value & 0xF) * 0x11)); break;
-        case 8: std::memset(row + x0, int(value & 0xFF), std::size_t(x1 - x0)); break;
+        case 8: fill_bytes(row + x0, std::size_t(x1 - x0), std::uint8_t(value)); break;
         case 16: {
             std::uint8_t px[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
-            if (px[0] == px[1]) std::memset(row + 2 * std::size_t(x0), px[0], 2 * std::size_t(x1 - x0));
+            if (px[0] == px[1]) fill_bytes(row + 2 * std::size_t(x0), 2 * std::size_t(x1 - x0), px[0]);
             else fill_pattern<2>(row + 2 * std::size_t(x0), std::size_t(x1 - x0), px);
             break;
         }
         case 24: {
             std::uint8_t px[3] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16)};
             if (px[0] == px[1] && px[1] == px[2])
-                std::memset(row + 3 * std::size_t(x0), px[0], 3 * std::size_t(x1 - x0));
+                fill_bytes(row + 3 * std::size_t(x0), 3 * std::size_t(x1 - x0), px[0]);
             else fill_pattern<3>(row + 3 * std::size_t(x0), std::size_t(x1 - x0), px);
             break;
         }
@@ -81,7 +98,7 @@ void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value) 
             std::uint8_t px[4];
             std::memcpy(px, &value, 4);
             if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3])
-                std::memset(row + 4 * std::size_t(x0), px[0], 4 * std::size_t(x1 - x0));
+                fill_bytes(row + 4 * std::size_t(x0), 4 * std::size_t(x1 - x0), px[0]);
             else fill_pattern<4>(row + 4 * std::size_t(x0), std::size_t(x1 - x0), px);
             break;
         }
@@ -114,7 +131,7 @@ std::vector<SpanPainter::KeptSpan> take_span_list() {
 void give_back_span_list(std::vector<SpanPainter::KeptSpan>&& list) {
     constexpr std::size_t kMostSpare = 4;
     list.clear();
-    if (spare_span_lists.size() < kMostSpare) spare_span_lists.push_back(std::move(list));
+    if (list.capacity() > 0 && spare_span_lists.size() < kMostSpare) spare_span_lists.push_back(std::move(list));
 }
 
 // Sorts spans by key(span), a number in [0, keys), keeping the order of those with equal keys;
@@ -147,7 +164,23 @@ std::size_t join_spans(SpanPainter::KeptSpan* spans, std::size_t count) {
 }  // namespace
 
 void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy) {
-    for (const RowSpan& s : shape) span(s.y + dy, s.x0 + dx, s.x1 + dx);
+    std::int64_t left = left_, top = top_, right = right_, bottom = bottom_;
+    for (const RowSpan& s : shape) {
+        const std::int64_t y = s.y + dy;
+        if (y < 0 || y >= height_) continue;
+        const std::int64_t x0 = std::max<std::int64_t>(s.x0 + dx, 0), x1 = std::min(s.x1 + dx, width_);
+        if (x0 >= x1) continue;
+        if (keeping_) keep(y, x0, x1);
+        else write(y, x0, x1);
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+    }
+    left_ = left;
+    top_ = top;
+    right_ = right;
+    bottom_ = bottom;
 }
 
 void SpanPainter::keep_new(std::int64_t y, std::int64_t x0, std::int64_t x1) {
@@ -185,15 +218,16 @@ void write_kept_spans(SpanPainter& under, SpanPainter& over) {
             by_left, by_row[i], std::size_t(bottom - top),
             [top](const SpanPainter::KeptSpan& k) { return std::size_t(k.y - top); }, first[i]);
     }
-    for (std::int64_t y = top; y < bottom; ++y)
-        for (int i = 0; i < 2; ++i) {
-            if (by_row[i].empty()) continue;
-            const std::size_t r = std::size_t(y - top);
-            SpanPainter::KeptSpan* row = by_row[i].data() + first[i][r];
-            const std::size_t count = join_spans(row, first[i][r + 1] - first[i][r]);
-            for (std::size_t k = 0; k < count; ++k)
-                fill_row_span(layers[i]->target_, int(y), row[k].x0, row[k].x1, layers[i]->value_);
-        }
+    if (!by_row[0].empty() || !by_row[1].empty())
+        for (std::int64_t y = top; y < bottom; ++y)
+            for (int i = 0; i < 2; ++i) {
+                if (by_row[i].empty()) continue;
+                const std::size_t r = std::size_t(y - top);
+                SpanPainter::KeptSpan* row = by_row[i].data() + first[i][r];
+                const std::size_t count = join_spans(row, first[i][r + 1] - first[i][r]);
+                for (std::size_t k = 0; k < count; ++k)
+                    fill_row_span(layers[i]->target_, int(y), row[k].x0, row[k].x1, layers[i]->value_);
+            }
     for (SpanPainter* layer : layers) {
         give_back_span_list(std::move(layer->kept_));
         layer->kept_ = {};

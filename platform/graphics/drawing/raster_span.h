@@ -50,8 +50,9 @@ private:
     std::int64_t left_, top_, right_, bottom_;
     bool keeping_ = false;
     std::vector<KeptSpan> kept_;
-    // The index in kept_ of the last span kept for a row, by the row's number modulo 8.
-    std::array<std::uint32_t, 8> last_kept_{};
+    // The index in kept_ of the last span kept for a row, by the row's number modulo 256 (more
+    // rows than a pen 64 pixels wide reaches at once).
+    std::array<std::uint32_t, 256> last_kept_{};
 
     void keep(std::int64_t y, std::int64_t x0, std::int64_t x1);
     void keep_new(std::int64_t y, std::int64_t x0, std::int64_t x1);

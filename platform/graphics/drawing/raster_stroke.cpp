@@ -216,7 +216,7 @@ void draw_polyline(SpanPainter& painter, std::span<const Point64> points, bool c
     // Each point with its blob and the body of the line on to the next point (if any).
     for (std::size_t i = 0; i < n; ++i) {
         const Point64& a = points[i];
-        const Point64& b = i < segments ? points[(i + 1) % n] : a;
+        const Point64& b = i + 1 < n ? points[i + 1] : closed ? points[0] : a;
         if (outside(a, b)) continue;
         const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
         if (std::llabs(dx) <= 1 && std::llabs(dy) <= 1 && width <= kMostStampedWidth) {
