@@ -149,10 +149,18 @@ void counting_sort(const std::vector<SpanPainter::KeptSpan>& in, std::vector<Spa
     first[0] = 0;
 }
 
-// Joins spans sorted by their left ends where they meet or overlap (they share one colour): an
-// outline's row gets a span from every pen blob and segment that crosses it, a dozen or more.
+// Joins the spans of one row where they meet or overlap (they share one colour), sorted by their
+// left ends. Kept spans have mostly been joined as they came: a row holds a few.
 std::size_t join_spans(SpanPainter::KeptSpan* spans, std::size_t count) {
     if (count < 2) return count;
+    constexpr std::size_t kFewSpans = 16;
+    if (count <= kFewSpans) {
+        for (std::size_t i = 1; i < count; ++i)
+            for (std::size_t j = i; j > 0 && spans[j].x0 < spans[j - 1].x0; --j) std::swap(spans[j], spans[j - 1]);
+    } else {
+        std::sort(spans, spans + count,
+                  [](const SpanPainter::KeptSpan& a, const SpanPainter::KeptSpan& b) { return a.x0 < b.x0; });
+    }
     std::size_t joined = 0;
     for (std::size_t i = 1; i < count; ++i) {
         if (spans[i].x0 <= spans[joined].x1) spans[joined].x1 = std::max(spans[joined].x1, spans[i].x1);
@@ -203,19 +211,14 @@ void write_kept_spans(SpanPainter& under, SpanPainter& over) {
     SpanPainter* const layers[2] = {&under, &over};
     const std::int64_t top = std::min(under.top_, over.top_);
     const std::int64_t bottom = std::max(under.bottom_, over.bottom_);
-    // Each painter's spans sorted by row and within a row by left end: row y's are
-    // [first[y - top], first[y - top + 1]) of by_row.
-    thread_local std::vector<SpanPainter::KeptSpan> by_left, by_row[2];
+    // Each painter's spans sorted by row: row y's are [first[y - top], first[y - top + 1]) of by_row.
+    thread_local std::vector<SpanPainter::KeptSpan> by_row[2];
     thread_local std::vector<std::uint32_t> first[2];
     for (int i = 0; i < 2; ++i) {
-        const std::vector<SpanPainter::KeptSpan>& kept = layers[i]->kept_;
         by_row[i].clear();
-        if (kept.empty()) continue;
-        const std::size_t width = std::size_t(layers[i]->width_);
+        if (layers[i]->kept_.empty()) continue;
         counting_sort(
-            kept, by_left, width, [](const SpanPainter::KeptSpan& k) { return std::size_t(k.x0); }, first[i]);
-        counting_sort(
-            by_left, by_row[i], std::size_t(bottom - top),
+            layers[i]->kept_, by_row[i], std::size_t(bottom - top),
             [top](const SpanPainter::KeptSpan& k) { return std::size_t(k.y - top); }, first[i]);
     }
     if (!by_row[0].empty() || !by_row[1].empty())
