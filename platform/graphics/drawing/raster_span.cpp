@@ -134,18 +134,17 @@ void give_back_span_list(std::vector<SpanPainter::KeptSpan>&& list) {
     if (list.capacity() > 0 && spare_span_lists.size() < kMostSpare) spare_span_lists.push_back(std::move(list));
 }
 
-// Sorts spans by key(span), a number in [0, keys), keeping the order of those with equal keys;
-// `first` ends up with the index of the first span of each key, and of the end.
-template <class Key>
-void counting_sort(const std::vector<SpanPainter::KeptSpan>& in, std::vector<SpanPainter::KeptSpan>& out,
-                   std::size_t keys, Key key, std::vector<std::uint32_t>& first) {
-    first.assign(keys + 1, 0);
-    for (const auto& k : in) ++first[key(k) + 1];
-    for (std::size_t r = 1; r <= keys; ++r) first[r] += first[r - 1];
+// Sorts spans by row, keeping their order within a row: row top + r's are [first[r], first[r + 1])
+// of `out`.
+void sort_by_row(const std::vector<SpanPainter::KeptSpan>& in, std::int64_t top, std::size_t rows,
+                 std::vector<SpanPainter::KeptSpan>& out, std::vector<std::uint32_t>& first) {
+    first.assign(rows + 1, 0);
+    for (const auto& k : in) ++first[std::size_t(k.y - top) + 1];
+    for (std::size_t r = 1; r <= rows; ++r) first[r] += first[r - 1];
     out.resize(in.size());
-    for (const auto& k : in) out[first[key(k)]++] = k;
-    // Each key's start has moved to the next key's: shift them back.
-    for (std::size_t r = keys; r > 0; --r) first[r] = first[r - 1];
+    for (const auto& k : in) out[first[std::size_t(k.y - top)]++] = k;
+    // Each row's start has moved to the next row's: shift them back.
+    for (std::size_t r = rows; r > 0; --r) first[r] = first[r - 1];
     first[0] = 0;
 }
 
@@ -171,32 +170,38 @@ std::size_t join_spans(SpanPainter::KeptSpan* spans, std::size_t count) {
 
 }  // namespace
 
+void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    if (y < 0 || y >= height_) return;
+    x0 = std::max<std::int64_t>(x0, 0);
+    x1 = std::min(x1, width_);
+    if (x0 >= x1) return;
+    if (keeping_) keep(y, x0, x1);
+    else fill_row_span(target_, int(y), int(x0), int(x1), value_);
+    left_ = std::min(left_, x0);
+    right_ = std::max(right_, x1);
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y + 1);
+}
+
 void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy) {
-    std::int64_t left = left_, top = top_, right = right_, bottom = bottom_;
-    for (const RowSpan& s : shape) {
-        const std::int64_t y = s.y + dy;
-        if (y < 0 || y >= height_) continue;
-        const std::int64_t x0 = std::max<std::int64_t>(s.x0 + dx, 0), x1 = std::min(s.x1 + dx, width_);
-        if (x0 >= x1) continue;
-        if (keeping_) keep(y, x0, x1);
-        else write(y, x0, x1);
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y + 1);
+    for (const RowSpan& s : shape) span(s.y + dy, s.x0 + dx, s.x1 + dx);
+}
+
+void SpanPainter::keep(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    // A wide pen's outline sends each row a run of spans that meet or overlap (a blob at every
+    // point, a segment at every step), all within a few rows of each other: each joins the last
+    // span kept for its row where it can instead of making the list longer.
+    std::uint32_t& last = last_kept_[std::size_t(y) % last_kept_.size()];
+    if (last < kept_.size()) {
+        KeptSpan& k = kept_[last];
+        if (k.y == y && x0 <= k.x1 && k.x0 <= x1) {
+            k.x0 = std::min(k.x0, std::int32_t(x0));
+            k.x1 = std::max(k.x1, std::int32_t(x1));
+            return;
+        }
     }
-    left_ = left;
-    top_ = top;
-    right_ = right;
-    bottom_ = bottom;
-}
-
-void SpanPainter::keep_new(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    last = std::uint32_t(kept_.size());
     kept_.push_back({std::int32_t(y), std::int32_t(x0), std::int32_t(x1)});
-}
-
-void SpanPainter::write(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    fill_row_span(target_, int(y), int(x0), int(x1), value_);
 }
 
 void SpanPainter::keep_spans() {
@@ -211,15 +216,13 @@ void write_kept_spans(SpanPainter& under, SpanPainter& over) {
     SpanPainter* const layers[2] = {&under, &over};
     const std::int64_t top = std::min(under.top_, over.top_);
     const std::int64_t bottom = std::max(under.bottom_, over.bottom_);
-    // Each painter's spans sorted by row: row y's are [first[y - top], first[y - top + 1]) of by_row.
+    // Each painter's spans sorted by row.
     thread_local std::vector<SpanPainter::KeptSpan> by_row[2];
     thread_local std::vector<std::uint32_t> first[2];
     for (int i = 0; i < 2; ++i) {
         by_row[i].clear();
         if (layers[i]->kept_.empty()) continue;
-        counting_sort(
-            layers[i]->kept_, by_row[i], std::size_t(bottom - top),
-            [top](const SpanPainter::KeptSpan& k) { return std::size_t(k.y - top); }, first[i]);
+        sort_by_row(layers[i]->kept_, top, std::size_t(bottom - top), by_row[i], first[i]);
     }
     if (!by_row[0].empty() || !by_row[1].empty())
         for (std::int64_t y = top; y < bottom; ++y)

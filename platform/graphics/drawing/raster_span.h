@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -55,40 +54,7 @@ private:
     std::array<std::uint32_t, 256> last_kept_{};
 
     void keep(std::int64_t y, std::int64_t x0, std::int64_t x1);
-    void keep_new(std::int64_t y, std::int64_t x0, std::int64_t x1);
-    void write(std::int64_t y, std::int64_t x0, std::int64_t x1);
 };
-
-// Inline: outlines send a handful of spans for every point of a curve.
-inline void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    if (y < 0 || y >= height_) return;
-    x0 = std::max<std::int64_t>(x0, 0);
-    x1 = std::min(x1, width_);
-    if (x0 >= x1) return;
-    if (keeping_) keep(y, x0, x1);
-    else write(y, x0, x1);
-    left_ = std::min(left_, x0);
-    right_ = std::max(right_, x1);
-    top_ = std::min(top_, y);
-    bottom_ = std::max(bottom_, y + 1);
-}
-
-inline void SpanPainter::keep(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    // A wide pen's outline sends each row a run of spans that meet or overlap (a blob at every
-    // point, a segment at every step), all within a few rows of each other: each joins the last
-    // span kept for its row where it can instead of making the list longer.
-    std::uint32_t& last = last_kept_[std::size_t(y) % last_kept_.size()];
-    if (last < kept_.size()) {
-        KeptSpan& k = kept_[last];
-        if (k.y == y && x0 <= k.x1 && k.x0 <= x1) {
-            k.x0 = std::min(k.x0, std::int32_t(x0));
-            k.x1 = std::max(k.x1, std::int32_t(x1));
-            return;
-        }
-    }
-    last = std::uint32_t(kept_.size());
-    keep_new(y, x0, x1);
-}
 
 // Writes the spans two painters kept, row by row: in each row those of `under` and then those of
 // `over`. The pixels are those of writing all of `under` and then all of `over`, but each row is
