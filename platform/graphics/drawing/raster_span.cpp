@@ -170,23 +170,6 @@ std::size_t join_spans(SpanPainter::KeptSpan* spans, std::size_t count) {
 
 }  // namespace
 
-void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    if (y < 0 || y >= height_) return;
-    x0 = std::max<std::int64_t>(x0, 0);
-    x1 = std::min(x1, width_);
-    if (x0 >= x1) return;
-    if (keeping_) keep(y, x0, x1);
-    else fill_row_span(target_, int(y), int(x0), int(x1), value_);
-    left_ = std::min(left_, x0);
-    right_ = std::max(right_, x1);
-    top_ = std::min(top_, y);
-    bottom_ = std::max(bottom_, y + 1);
-}
-
-void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy) {
-    for (const RowSpan& s : shape) span(s.y + dy, s.x0 + dx, s.x1 + dx);
-}
-
 void SpanPainter::keep(std::int64_t y, std::int64_t x0, std::int64_t x1) {
     // A wide pen's outline sends each row a run of spans that meet or overlap (a blob at every
     // point, a segment at every step), all within a few rows of each other: each joins the last
@@ -202,6 +185,39 @@ void SpanPainter::keep(std::int64_t y, std::int64_t x0, std::int64_t x1) {
     }
     last = std::uint32_t(kept_.size());
     kept_.push_back({std::int32_t(y), std::int32_t(x0), std::int32_t(x1)});
+}
+
+void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    if (y < 0 || y >= height_) return;
+    x0 = std::max<std::int64_t>(x0, 0);
+    x1 = std::min(x1, width_);
+    if (x0 >= x1) return;
+    if (keeping_) keep(y, x0, x1);
+    else fill_row_span(target_, int(y), int(x0), int(x1), value_);
+    left_ = std::min(left_, x0);
+    right_ = std::max(right_, x1);
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y + 1);
+}
+
+void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy) {
+    std::int64_t left = left_, top = top_, right = right_, bottom = bottom_;
+    for (const RowSpan& s : shape) {
+        const std::int64_t y = s.y + dy;
+        if (y < 0 || y >= height_) continue;
+        const std::int64_t x0 = std::max<std::int64_t>(s.x0 + dx, 0), x1 = std::min(s.x1 + dx, width_);
+        if (x0 >= x1) continue;
+        if (keeping_) keep(y, x0, x1);
+        else fill_row_span(target_, int(y), int(x0), int(x1), value_);
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+    }
+    left_ = left;
+    top_ = top;
+    right_ = right;
+    bottom_ = bottom;
 }
 
 void SpanPainter::keep_spans() {
