@@ -232,6 +232,41 @@ TEST(Canvas, HugeCoordinatesAreClippedNotWalked) {
     }
 }
 
+// The canvas writes a filled ellipse's rows once each, fill and outline together: the pixels and
+// the changed part are those of the whole fill and then the whole outline.
+TEST(Canvas, EllipseRowsWrittenOnceMatchFillThenOutline) {
+    struct Case {
+        int left, top, right, bottom, pen, bpp;
+    } cases[] = {
+        {10, 10, 110, 80, 3, 8},    // inside the bitmap
+        {-40, 30, 90, 200, 1, 24},  // cut off on the left and below
+        {20, 5, 23, 85, 5, 4},      // tall and narrow
+        {-5, -5, 125, 95, 64, 8},   // the widest pen whose spans are kept
+        {30, 20, 100, 70, 65, 32},  // a wider one, written at once
+        {60, 40, 61, 41, 2, 1},     // a single pixel
+    };
+    for (const Case& k : cases) {
+        TBitmap canvas_drawn = white(120, 90, k.bpp), painted = white(120, 90, k.bpp);
+        TCanvas c(canvas_drawn);
+        c.Pen.Width = k.pen;
+        c.Pen.Color = {255, 0, 0};
+        c.Brush.Color = {0, 0, 255};
+        c.Ellipse(k.left, k.top, k.right, k.bottom);
+        SpanPainter fill(painted, painted.value_of(c.Brush.Color));
+        fill_ellipse_box(fill, k.left, k.top, k.right, k.bottom, false);
+        SpanPainter outline(painted, painted.value_of(c.Pen.Color));
+        outline_ellipse_box(outline, k.left, k.top, k.right, k.bottom, k.pen);
+        EXPECT_EQ(count_differences(canvas_drawn, painted), 0) << k.left << "," << k.top << " pen " << k.pen;
+        TRect both = fill.touched();
+        const TRect o = outline.touched();
+        if (both.empty()) both = o;
+        else if (!o.empty())
+            both = {std::min(both.left, o.left), std::min(both.top, o.top), std::max(both.right, o.right),
+                    std::max(both.bottom, o.bottom)};
+        EXPECT_EQ(c.take_changed_rect(), both) << k.left << "," << k.top;
+    }
+}
+
 TEST(Canvas, PenWidthZeroDrawsAsWidthOne) {
     TBitmap zero = white(), one = white();
     for (auto [bitmap, width] : {std::pair{&zero, 0}, std::pair{&one, 1}}) {

@@ -13,14 +13,45 @@ namespace {
 using Wide = __int128;
 
 // B^2 X^2 + A^2 Y^2 - A^2 B^2: negative inside the curve, positive outside.
-Wide curve_value(const EllipseGrid& g, std::int64_t X, std::int64_t Y) {
-    return Wide(g.B) * g.B * X * X + Wide(g.A) * g.A * Y * Y - Wide(g.A) * g.A * g.B * g.B;
+template <class Int>
+Int curve_value(const EllipseGrid& g, std::int64_t X, std::int64_t Y) {
+    return Int(g.B) * g.B * X * X + Int(g.A) * g.A * Y * Y - Int(g.A) * g.A * g.B * g.B;
 }
 
 // How far (X, Y) lies off the curve, in the units the tracing compares.
-Wide off_curve(const EllipseGrid& g, std::int64_t X, std::int64_t Y) {
-    const Wide v = curve_value(g, X, Y);
+template <class Int>
+Int off_curve(const EllipseGrid& g, std::int64_t X, std::int64_t Y) {
+    const Int v = curve_value<Int>(g, X, Y);
     return v < 0 ? -v : v;
+}
+
+// trace_quarter in Int, which must hold a few times A^2 B^2.
+template <class Int>
+std::vector<Point64> trace_quarter_in(const EllipseGrid& g) {
+    std::vector<Point64> points;
+    std::int64_t X = g.A, Y = g.B % 2;
+    // Up from the right end, a row at a time, while the curve is steep. The next row's point
+    // moves one column in when the two candidates' curve values sum to zero or more (a tie moves
+    // it: the middle pair of a box 4 pixels wide narrows at the row where the sum is exactly 0);
+    // in the middle column pair of an odd-sized box (X = 1) that means once the point itself lies
+    // on or outside the curve, where the trace leaves the quarter and ends.
+    while (Y <= g.B && (Int(g.A) * g.A * (Y + 1) < Int(g.B) * g.B * X || g.A == 0)) {
+        points.push_back({X, Y});
+        const bool can_move_in = X >= 2 || g.A >= 3;
+        if (can_move_in && curve_value<Int>(g, X - 2, Y + 2) + curve_value<Int>(g, X, Y + 2) >= 0) X -= 2;
+        Y += 2;
+    }
+    // Then a column at a time towards the middle, the row above taken when nearer or as near.
+    // A tall, narrow curve reaches its middle column here below the top of its box: the rows
+    // above that point are never reached.
+    while (X >= 0 && Y <= g.B) {
+        points.push_back({X, Y});
+        if (X < 2) break;
+        if (off_curve<Int>(g, X - 2, Y + 2) <= off_curve<Int>(g, X - 2, Y)) Y += 2;
+        X -= 2;
+    }
+    std::reverse(points.begin(), points.end());
+    return points;
 }
 
 }  // namespace
@@ -30,30 +61,10 @@ EllipseGrid ellipse_grid(std::int64_t left, std::int64_t top, std::int64_t right
 }
 
 std::vector<Point64> trace_quarter(const EllipseGrid& g) {
-    std::vector<Point64> points;
-    std::int64_t X = g.A, Y = g.B % 2;
-    // Up from the right end, a row at a time, while the curve is steep. The next row's point
-    // moves one column in when the two candidates' curve values sum to zero or more (a tie moves
-    // it: the middle pair of a box 4 pixels wide narrows at the row where the sum is exactly 0);
-    // in the middle column pair of an odd-sized box (X = 1) that means once the point itself lies
-    // on or outside the curve, where the trace leaves the quarter and ends.
-    while (Y <= g.B && (Wide(g.A) * g.A * (Y + 1) < Wide(g.B) * g.B * X || g.A == 0)) {
-        points.push_back({X, Y});
-        const bool can_move_in = X >= 2 || g.A >= 3;
-        if (can_move_in && curve_value(g, X - 2, Y + 2) + curve_value(g, X, Y + 2) >= 0) X -= 2;
-        Y += 2;
-    }
-    // Then a column at a time towards the middle, the row above taken when nearer or as near.
-    // A tall, narrow curve reaches its middle column here below the top of its box: the rows
-    // above that point are never reached.
-    while (X >= 0 && Y <= g.B) {
-        points.push_back({X, Y});
-        if (X < 2) break;
-        if (off_curve(g, X - 2, Y + 2) <= off_curve(g, X - 2, Y)) Y += 2;
-        X -= 2;
-    }
-    std::reverse(points.begin(), points.end());
-    return points;
+    // In boxes up to 2^15 pixels a side every term the trace sums is under 2^61.
+    constexpr std::int64_t kAxesFor64Bits = std::int64_t(1) << 15;
+    if (g.A < kAxesFor64Bits && g.B < kAxesFor64Bits) return trace_quarter_in<std::int64_t>(g);
+    return trace_quarter_in<Wide>(g);
 }
 
 namespace {
@@ -70,12 +81,9 @@ std::vector<Point64> trace_ring(const EllipseGrid& g) {
     for (auto it = q.begin(); it != q.end(); ++it) ring.push_back({px(-it->x), py(-it->y)});
     for (auto it = q.rbegin(); it != q.rend(); ++it) ring.push_back({px(-it->x), py(it->y)});
     // Neighbours that fall on one pixel (the axes of an odd-sized box) are one point.
-    std::vector<Point64> unique;
-    unique.reserve(ring.size());
-    for (const Point64& p : ring)
-        if (unique.empty() || !(unique.back() == p)) unique.push_back(p);
-    while (unique.size() > 1 && unique.front() == unique.back()) unique.pop_back();
-    return unique;
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+    return ring;
 }
 
 }  // namespace

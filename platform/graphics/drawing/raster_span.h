@@ -1,11 +1,19 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "platform/graphics/drawing/bitmap.h"
 #include "platform/graphics/drawing/canvas.h"
 
 namespace gfx {
+
+// Pixels [x0, x1) of row y.
+struct RowSpan {
+    std::int64_t y, x0, x1;
+};
 
 // Writes horizontal runs of one raw pixel value into a bitmap, clipped to it, and keeps the
 // bounding box of everything written. Coordinates are 64-bit so that shapes far outside the
@@ -17,18 +25,42 @@ public:
     // Pixels [x0, x1) of row y.
     void span(std::int64_t y, std::int64_t x0, std::int64_t x1);
     void pixel(std::int64_t x, std::int64_t y) { span(y, x, x + 1); }
+    // The spans of a shape, each moved by (dx, dy).
+    void spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy);
+
+    // From here on spans are kept, clipped, instead of written, until write_kept_spans.
+    void keep_spans();
 
     std::int64_t width() const { return width_; }
     std::int64_t height() const { return height_; }
-    // The part of the bitmap written so far (empty when nothing was).
+    // The part of the bitmap written (or kept) so far (empty when nothing was).
     TRect touched() const;
 
+    struct KeptSpan {
+        std::int32_t y, x0, x1;
+    };
+
 private:
+    friend void write_kept_spans(SpanPainter& under, SpanPainter& over);
+
     TBitmap& target_;
     std::uint32_t value_;
     std::int64_t width_, height_;
     std::int64_t left_, top_, right_, bottom_;
+    bool keeping_ = false;
+    std::vector<KeptSpan> kept_;
+    // The index in kept_ of the last span kept for a row, by the row's number modulo 256 (more
+    // rows than a pen 64 pixels wide reaches at once).
+    std::array<std::uint32_t, 256> last_kept_{};
+
+    void keep(std::int64_t y, std::int64_t x0, std::int64_t x1);
 };
+
+// Writes the spans two painters kept, row by row: in each row those of `under` and then those of
+// `over`. The pixels are those of writing all of `under` and then all of `over`, but each row is
+// visited once, so the second shape's pixels land in rows that are still in the cache (a filled
+// shape and its outline). Both painters write at once afterwards.
+void write_kept_spans(SpanPainter& under, SpanPainter& over);
 
 // Sets pixels [x0, x1) of row y, 0 <= x0 < x1 <= width, to a raw value in the bitmap's format.
 void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value);

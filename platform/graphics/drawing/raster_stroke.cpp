@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/graphics/drawing/bitmap.h"
 #include "platform/graphics/drawing/raster_ellipse.h"
 
 namespace gfx {
@@ -145,6 +147,55 @@ void draw_wide_segment_body(SpanPainter& painter, Point64 from, Point64 to, int 
     fill_polygon(painter, corners);
 }
 
+namespace {
+
+// A one-pixel step along an axis lies wholly inside the blobs at its two ends: it draws no body.
+bool axis_step(std::int64_t dx, std::int64_t dy) { return std::llabs(dx) + std::llabs(dy) == 1; }
+
+// Pens up to this width draw the one-pixel steps of a chain with a stamp (see step_stamp).
+constexpr int kMostStampedWidth = 64;
+
+// The pixels a pen `width` wide leaves for the point (0, 0) of a chain whose next point is the
+// neighbour (dx, dy): the blob at the point and the body of the step, as spans. Worked out by
+// drawing them once into a small bitmap.
+std::vector<RowSpan> make_step_stamp(std::int64_t dx, std::int64_t dy, int width) {
+    const int reach = width + 2;  // no pixel of either lies farther from the point
+    TBitmap scratch = make_white_bitmap(2 * reach + 1, 2 * reach + 1, 8);
+    SpanPainter painter(scratch, 0);
+    const Point64 point{reach, reach};
+    draw_pen_dot(painter, point, width);
+    if (!axis_step(dx, dy)) draw_wide_segment_body(painter, point, {reach + dx, reach + dy}, width);
+    std::vector<RowSpan> spans;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const std::uint8_t* row = scratch.row(y);
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (row[x] != 0) continue;
+            const int start = x;
+            while (x < scratch.width() && row[x] == 0) ++x;
+            spans.push_back({y - reach, start - reach, x - reach});
+        }
+    }
+    return spans;
+}
+
+// The stamp of a step, by direction, kept for the pen width last asked for: a curve's outline
+// is a chain of one-pixel steps, thousands of them, in eight directions.
+const std::vector<RowSpan>& step_stamp(std::int64_t dx, std::int64_t dy, int width) {
+    struct Stamp {
+        int width = -1;
+        std::vector<RowSpan> spans;
+    };
+    thread_local Stamp stamps[9];
+    Stamp& stamp = stamps[(dy + 1) * 3 + dx + 1];
+    if (stamp.width != width) {
+        stamp.spans = make_step_stamp(dx, dy, width);
+        stamp.width = width;
+    }
+    return stamp.spans;
+}
+
+}  // namespace
+
 void draw_polyline(SpanPainter& painter, std::span<const Point64> points, bool closed, int width) {
     const std::size_t n = points.size();
     if (n == 0) return;
@@ -161,15 +212,22 @@ void draw_polyline(SpanPainter& painter, std::span<const Point64> points, bool c
                (a.x >= painter.width() + reach && b.x >= painter.width() + reach) ||
                (a.y >= painter.height() + reach && b.y >= painter.height() + reach);
     };
-    for (std::size_t i = 0; i < segments; ++i) {
+    const std::vector<RowSpan>* stamps[9] = {};
+    // Each point with its blob and the body of the line on to the next point (if any).
+    for (std::size_t i = 0; i < n; ++i) {
         const Point64& a = points[i];
-        const Point64& b = points[(i + 1) % n];
-        // A one-pixel step along an axis lies wholly inside the blobs at its two ends.
-        const bool axis_step = std::llabs(b.x - a.x) + std::llabs(b.y - a.y) == 1;
-        if (!axis_step && !outside(a, b)) draw_wide_segment_body(painter, a, b, width);
+        const Point64& b = i + 1 < n ? points[i + 1] : closed ? points[0] : a;
+        if (outside(a, b)) continue;
+        const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+        if (std::llabs(dx) <= 1 && std::llabs(dy) <= 1 && width <= kMostStampedWidth) {
+            const std::vector<RowSpan>*& stamp = stamps[(dy + 1) * 3 + dx + 1];
+            if (!stamp) stamp = &step_stamp(dx, dy, width);
+            painter.spans(*stamp, a.x, a.y);
+            continue;
+        }
+        if (!axis_step(dx, dy)) draw_wide_segment_body(painter, a, b, width);
+        if (!outside(a, a)) draw_pen_dot(painter, a, width);
     }
-    for (const Point64& p : points)
-        if (!outside(p, p)) draw_pen_dot(painter, p, width);
 }
 
 }  // namespace gfx
