@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace gfx {
 
@@ -11,6 +13,7 @@ namespace {
 // memset for the runs of a row: from 128 bytes on, 64 bytes a step with aligned 16-byte stores,
 // which here beat the C library's string store on runs of a few thousand bytes.
 void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
+#if defined(__SSE2__)
     if (count < 128) {
         std::memset(out, byte, count);
         return;
@@ -23,6 +26,9 @@ void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
         for (int i = 0; i < 4; ++i) _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 16 * i), v);
     // The last 64 bytes unaligned, overlapping what is done.
     for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 64 + 16 * i), v);
+#else
+    std::memset(out, byte, count);
+#endif
 }
 
 // Masked write of the bits [first_bit, last_bit) of one byte, most significant bit first.
