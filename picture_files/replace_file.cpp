@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -55,35 +56,45 @@ std::string base_of(const std::string& path) {
 
 using Pieces = std::span<const std::span<const std::uint8_t>>;
 
-bool write_piece(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 using WriteContents = std::function<bool(const PutBytes&)>;
 
-// Written bytes are handed to the disk every so many, so that writing a large file overlaps making
-// the rest of it, and the closing fsync waits for the last stretch only.
+// Bytes go to the file a few megabytes a call: one write() of hundreds of megabytes from huge-page
+// memory takes several times as long. Every so many written bytes are handed to the disk, so that
+// writing a large file overlaps making the rest of it and the closing fsync waits for the last
+// stretch only.
+constexpr std::size_t kMostBytesPerWrite = std::size_t(4) << 20;
 constexpr off_t kWritebackStep = off_t(32) << 20;
 
-bool write_all(int fd, const WriteContents& write_contents) {
-    off_t written = 0, handed = 0;
-    return write_contents([&](std::span<const std::uint8_t> piece) {
-        if (!write_piece(fd, piece)) return false;
-        written += off_t(piece.size());
-        if (written - handed >= kWritebackStep) {
-            // Only a hint: a pipe or device refuses it, and the fsync still follows.
-            ::sync_file_range(fd, handed, written - handed, SYNC_FILE_RANGE_WRITE);
-            handed = written;
+class FileWriter {
+public:
+    explicit FileWriter(int fd) : fd_(fd) {}
+
+    bool put(std::span<const std::uint8_t> bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, std::min(bytes.size() - done, kMostBytesPerWrite));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += std::size_t(n);
+            written_ += n;
+            if (written_ - handed_ >= kWritebackStep) {
+                // Only a hint: a pipe or device refuses it, and the fsync still follows.
+                ::sync_file_range(fd_, handed_, written_ - handed_, SYNC_FILE_RANGE_WRITE);
+                handed_ = written_;
+            }
         }
         return true;
-    });
+    }
+
+private:
+    int fd_;
+    off_t written_ = 0;
+    off_t handed_ = 0;
+};
+
+bool write_all(int fd, const WriteContents& write_contents) {
+    FileWriter writer(fd);
+    return write_contents([&writer](std::span<const std::uint8_t> piece) { return writer.put(piece); });
 }
 
 // Writes the bytes over the file itself: for targets that cannot be replaced by renaming (devices,
