@@ -54,6 +54,8 @@ private:
     std::array<std::uint32_t, 256> last_kept_{};
 
     void keep(std::int64_t y, std::int64_t x0, std::int64_t x1);
+    // Clips the span to the bitmap and writes or keeps what is left; false when nothing is.
+    bool put(std::int64_t y, std::int64_t& x0, std::int64_t& x1);
 };
 
 // Writes the spans two painters kept, row by row: in each row those of `under` and then those of
