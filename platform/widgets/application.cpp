@@ -1,5 +1,7 @@
 #include "platform/widgets/application.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <csignal>
 
 #include <QApplication>
@@ -36,9 +38,10 @@ void handle_handler_exception(std::exception_ptr error) noexcept {
     if (Application) Application->HandleException(error);
 }
 
-TApplication::TApplication() : Title(QStringLiteral("Графический редактор")) {
+TApplication::TApplication() : Title(QStringLiteral("Графический редактор")), font_setup_([] { FcInit(); }) {
     Application = this;
     qt_ = std::make_unique<QApplication>(argc_, argv_);
+    font_setup_.join();
     QApplication::setApplicationName(QString::fromLatin1(program_name_));
     // Ties the window to the installed desktop entry (its name and icon) on Wayland too.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(program_name_));
