@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 #include <string>
+#include <system_error>
 
 #include "picture_files/full_path.h"
 #include "platform/graphics/errors.h"
@@ -65,11 +67,36 @@ using WriteContents = std::function<bool(const PutBytes&)>;
 constexpr std::size_t kMostBytesPerWrite = std::size_t(4) << 20;
 constexpr off_t kWritebackStep = off_t(32) << 20;
 
+// Large pieces are written on a second thread while the caller makes the next one: copying
+// them into the system's cache is a good part of saving a big picture.
+constexpr std::size_t kLeastBytesWrittenAside = std::size_t(1) << 20;
+
 class FileWriter {
 public:
     explicit FileWriter(int fd) : fd_(fd) {}
 
+    // Waits for the piece before, then writes this one, aside when it is large.
     bool put(std::span<const std::uint8_t> bytes) {
+        if (!finish()) return false;
+        if (bytes.size() >= kLeastBytesWrittenAside) {
+            try {
+                pending_ = std::async(std::launch::async, [this, bytes] { return write_piece(bytes); });
+                return true;
+            } catch (const std::system_error&) {
+                // No thread to be had: written here instead.
+            }
+        }
+        return write_piece(bytes);
+    }
+
+    // Waits for the piece being written; says whether everything put so far was written.
+    bool finish() {
+        if (pending_.valid() && !pending_.get()) failed_ = true;
+        return !failed_;
+    }
+
+private:
+    bool write_piece(std::span<const std::uint8_t> bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + done, std::min(bytes.size() - done, kMostBytesPerWrite));
@@ -86,15 +113,18 @@ public:
         return true;
     }
 
-private:
     int fd_;
     off_t written_ = 0;
     off_t handed_ = 0;
+    bool failed_ = false;
+    // Destroyed first: waits for a piece still being written, also when making the file failed.
+    std::future<bool> pending_;
 };
 
 bool write_all(int fd, const WriteContents& write_contents) {
     FileWriter writer(fd);
-    return write_contents([&writer](std::span<const std::uint8_t> piece) { return writer.put(piece); });
+    const bool made = write_contents([&writer](std::span<const std::uint8_t> piece) { return writer.put(piece); });
+    return writer.finish() && made;
 }
 
 // Writes the bytes over the file itself: for targets that cannot be replaced by renaming (devices,

@@ -17,7 +17,9 @@ void replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
 void replace_file(const std::string& name, std::span<const std::span<const std::uint8_t>> pieces);
 
 // The same for a file made as it is written: `write_contents` hands each piece in turn to `put`,
-// which says whether it was written, and says itself whether all was.
+// which says whether it was written, and says itself whether all was. A piece may still be being
+// written when `put` returns: it must stay as it is until the next `put` returns, and the last one
+// until replace_file_streamed returns.
 using PutBytes = std::function<bool(std::span<const std::uint8_t>)>;
 void replace_file_streamed(const std::string& name, const std::function<bool(const PutBytes& put)>& write_contents);
 

@@ -108,16 +108,20 @@ void write_rows_bgr(const gfx::RgbaImage& band, gfx::TColor background, std::vec
 void render_metafile(const gfx::TMetafile& metafile, gfx::TColor background, const std::string& name) {
     if (!playback::playable_whole(metafile)) throw std::bad_alloc();
     const int width = std::max(0, metafile.width), height = std::max(0, metafile.height);
+    // Two sets of rows: one is made while the other is being written.
+    const std::vector<std::uint8_t> headers = gfx::rgb24_bmp_headers(width, height);
+    std::vector<std::uint8_t> rows[2];
     picture_files::replace_file_streamed(name, [&](const picture_files::PutBytes& put) {
-        if (!put(gfx::rgb24_bmp_headers(width, height))) return false;
-        std::vector<std::uint8_t> rows;
+        if (!put(headers)) return false;
+        int made = 0;
         gfx::RgbaImage played;
         const int band = band_rows(width, height);
         for (int top = (height - 1) / band * band; top >= 0; top -= band) {
             const int bottom = std::min(height, top + band);
             playback::play_metafile_rows(metafile, top, bottom - top, played);
-            write_rows_bgr(played, background, rows);
-            if (!put(rows)) return false;
+            write_rows_bgr(played, background, rows[made]);
+            if (!put(rows[made])) return false;
+            made ^= 1;
         }
         return true;
     });

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "picture_files/picture_io.h"
+#include "picture_files/replace_file.h"
 #include "platform/graphics/bitmap_files/bmp.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +159,61 @@ TEST_F(PictureIo, FailedSaveKeepsTheOldFileWhole) {
         const rlimit limit{1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const std::string m = message_of([] { picture_files::save_picture(gfx::TPicture(), "picture.bmp"); });
+        ::_exit(m == "Stream write error" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with Stream write error";
+    EXPECT_EQ(contents("picture.bmp"), old);
+    EXPECT_EQ(files_here(), std::vector<std::string>{"picture.bmp"});
+}
+
+// A file made in large pieces, two buffers taking turns as a band writer uses them: each piece
+// is being written while the next is made in the other buffer.
+TEST_F(PictureIo, StreamedPiecesInTwoBuffersArriveWholeAndInOrder) {
+    constexpr std::size_t kPiece = (std::size_t(3) << 20) / 2 + 7;
+    std::vector<std::uint8_t> buffers[2], expected;
+    picture_files::replace_file_streamed("streamed.bin", [&](const picture_files::PutBytes& put) {
+        for (int n = 0; n < 5; ++n) {
+            std::vector<std::uint8_t>& piece = buffers[n % 2];
+            piece.assign(kPiece - std::size_t(n), std::uint8_t(n + 1));
+            piece.front() = std::uint8_t(0xA0 + n);
+            expected.insert(expected.end(), piece.begin(), piece.end());
+            if (!put(piece)) return false;
+        }
+        return true;
+    });
+    EXPECT_EQ(contents("streamed.bin"), expected);
+    EXPECT_EQ(files_here(), std::vector<std::string>{"streamed.bin"});
+}
+
+TEST_F(PictureIo, StreamedFileThatFailsPartWayKeepsTheOldFileWhole) {
+    const std::vector<std::uint8_t> old = small_bmp();
+    write_file("picture.bmp", old);
+    const std::vector<std::uint8_t> piece(std::size_t(2) << 20, 0x55);
+    // Making the file fails while a large piece is still being written.
+    EXPECT_THROW(picture_files::replace_file_streamed("picture.bmp",
+                                                      [&](const picture_files::PutBytes& put) -> bool {
+                                                          put(piece);
+                                                          throw std::runtime_error("band failed");
+                                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(contents("picture.bmp"), old);
+    EXPECT_EQ(files_here(), std::vector<std::string>{"picture.bmp"});
+
+    // Writing a large piece fails: no more than 3 MB may be written to any file.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{3u << 20, 3u << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string m = message_of([&] {
+            picture_files::replace_file_streamed("picture.bmp", [&](const picture_files::PutBytes& put) {
+                return put(piece) && put(piece) && put(piece);
+            });
+        });
         ::_exit(m == "Stream write error" ? 0 : 1);
     }
     int status = 0;
