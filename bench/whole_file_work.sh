@@ -6,7 +6,8 @@
 #    its peak memory beside the bitmap's pixel bytes.
 # pictool saves as the editor does: the file is on the disk (fsync) before it replaces the old one.
 # So each copy is timed twice: cp (into the page cache only) and dd with conv=fsync (the same bytes
-# written and on the disk), the like-for-like yardstick.
+# written and on the disk), the like-for-like yardstick. Every timed command writes a new file: the
+# old one is removed first, untimed, so that none of them pays for freeing a replaced file.
 # Usage: bench/whole_file_work.sh [BUILD_DIR] [RUNS]   (CORPUS_DIR: the picture-file corpus)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,11 +42,15 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 "$build/pictool" render "$big_emf" "$work/render.bmp"
 for _ in $(seq "$runs"); do
-    measure render "$build/pictool" render "$big_emf" "$work/render.bmp"
+    rm -f "$work/out.bmp"
+    measure render "$build/pictool" render "$big_emf" "$work/out.bmp"
+    rm -f "$work/copy.bmp"
     measure render_copy cp "$work/render.bmp" "$work/copy.bmp"
     rm -f "$work/copy.bmp"
     measure render_synced_copy dd if="$work/render.bmp" of="$work/copy.bmp" bs=4M conv=fsync status=none
+    rm -f "$work/out.bmp"
     measure convert "$build/pictool" convert "$work/big8.bmp" "$work/out.bmp"
+    rm -f "$work/copy.bmp"
     measure convert_copy cp "$work/big8.bmp" "$work/copy.bmp"
     rm -f "$work/copy.bmp"
     measure convert_synced_copy dd if="$work/big8.bmp" of="$work/copy.bmp" bs=4M conv=fsync status=none
