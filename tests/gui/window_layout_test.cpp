@@ -7,6 +7,8 @@
 #include <memory>
 #include <ostream>
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -347,7 +349,14 @@ TEST_F(Window, BackgroundIsButtonFaceAndFontIsSmallSansSerif) {
     EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(form->Edit1->font().pixelSize(), 11);
-    EXPECT_EQ(form->font().families().value(0), "MS Sans Serif");
+    // The first of the faces that is installed is the one shown (fonts-liberation is set up).
+    QString first_installed;
+    for (const char* face : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"})
+        if (first_installed.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive))
+            first_installed = face;
+    ASSERT_FALSE(first_installed.isEmpty());
+    EXPECT_EQ(QFontInfo(form->font()).family(), first_installed);
+    EXPECT_EQ(QFontInfo(form->Edit1->font()).family(), first_installed);
 }
 
 TEST_F(Window, TabGoesThroughTheFourBoxesInOrder) {
