@@ -81,8 +81,8 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
     if (centring == 0) wide.tip_offset = QPointF(-kSampleOffset, -kSampleOffset);
     std::vector<double> pattern;
     if (pen.style() != Qt::SolidLine) {
-        // A dash of a pen of odd width, square caps and all, covers a whole number of pixels
-        // along its line: its caps reach half a pixel short of half the width.
+        // A dash of a pen of odd width along a level or upright line, square caps and all, covers
+        // a whole number of pixels along it: its caps reach half a pixel short of half the width.
         if (centring != 0) wide.square_cap_trim = 0.5;
         // Round and square caps reach half the pen's width past each dash's ends, into the gaps
         // around it: the pattern's lengths include them.

@@ -84,7 +84,9 @@ void add_cap(QPainterPath& outline, QPointF end, QPointF outward, const WidePen&
         case LineCap::square: {
             const QPointF n = side_offset(outward, pen);
             const QPointF u = outward / length_of(outward);
-            const QPointF ahead = u * (reach(pen, u) - pen.square_cap_trim);
+            // Only the cap of an upright or level line ends along a row or column of pixels.
+            const bool upright = outward.x() == 0 || outward.y() == 0;
+            const QPointF ahead = u * (reach(pen, u) - (upright ? pen.square_cap_trim : 0));
             add_polygon(outline, {end + n, end + n + ahead, end - n + ahead, end - n});
             break;
         }

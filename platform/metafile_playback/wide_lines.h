@@ -20,7 +20,7 @@ struct WidePen {
     // and y unequally makes it an ellipse). Each side of a segment lies as far from it as the
     // shape reaches across the segment, again measured along the minor axis.
     QTransform shape;
-    // Pixels taken off how far a square cap reaches past the end of its line.
+    // Pixels taken off how far a square cap reaches past the end of a level or upright line.
     double square_cap_trim = 0;
     // Where the pen's round tip lies from each point it is drawn at.
     QPointF tip_offset;

@@ -316,6 +316,27 @@ TEST(Playback, DashesOfAWidePenAlongAFlatLineCoverWholePixelsFromItsStart) {
     }
 }
 
+TEST(Playback, SquareCapsOfDashesAlongASlantedLineReachHalfThePenWidth) {
+    // From (10, 40) to (190, 100), a square-capped dashed pen 5 wide: each dash's caps reach the
+    // full half width past its ends (the half pixel short is for level and upright lines only), so
+    // rows 41 and 47, which cross the first two dashes near their ends, take one pixel more at each.
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricSquareDash = 0x10101;
+    Bytes pen;
+    put32(pen, EMR_EXTCREATEPEN);
+    put32(pen, 8 + 4 * 11);
+    for (std::uint32_t f : {1u, 0u, 0u, 0u, 0u, kGeometricSquareDash, 5u, 0u, kRedBrush, 0u, 0u}) put32(pen, f);
+    const auto shown =
+        playback::play_metafile(emf({pen, select(1), record(EMR_MOVETOEX, {10, 40}), record(EMR_LINETO, {190, 100})}));
+    const struct {
+        int row;
+        std::pair<int, int> run;
+    } cases[] = {{41, {7, 22}}, {47, {25, 41}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(red_runs(shown, c.row, 1), (std::vector<std::pair<int, int>>{c.run}));
+    }
+}
+
 TEST(Playback, OddWidthStrokeLiesHalfAPixelAboveAShallowSegmentFallingToTheRight) {
     // From (10, 40) to (190, 100), a pen 3 wide: at column 32 the line passes y 47.5, and the
     // stroke centred on 47 takes rows 46 to 48 (47 to 49 were it below); its mirror image, rising
