@@ -1,6 +1,7 @@
 #include "platform/graphics/drawing/raster_ellipse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -114,6 +115,57 @@ void huge_ellipse_rows(const SpanPainter& painter, const EllipseGrid& g, std::in
     }
 }
 
+// The outline of a traceable ellipse with a pen up to kMostStampedWidth wide: the pixels of
+// draw_polyline along its closed ring, whose points are each one pixel from the next. Each
+// point's stamp is joined into the span its half of the ring has so far in each row, so a row
+// ends with a span for each side instead of a few for every point that reaches it.
+void outline_ring_rows(SpanPainter& painter, const EllipseGrid& g, int width) {
+    const std::vector<Point64> ring = trace_ring(g);
+    const std::size_t n = ring.size();
+    // A one-pixel pen leaves each point's own pixel, as its one-pixel lines from point to point
+    // do; a ring of one point has no line.
+    const RowSpan dot[1] = {{0, 0, 1}};
+    if (width <= 1 && n < 2) return;
+    const std::int64_t reach = width + 2;  // no stamp reaches farther from its point
+    const std::int64_t first = std::max<std::int64_t>(0, (g.cy2 - g.B) / 2 - reach);
+    const std::int64_t last = std::min<std::int64_t>(painter.height(), (g.cy2 + g.B) / 2 + 1 + reach);
+    if (first >= last) return;
+    struct Side {
+        std::int64_t x0 = 0, x1 = 0;  // empty while x0 == x1
+    };
+    thread_local std::vector<std::array<Side, 2>> rows;
+    rows.assign(std::size_t(last - first), {});
+    // Spans that neither meet nor overlap their side's span so far in their row.
+    std::vector<RowSpan> apart;
+    std::span<const RowSpan> stamps[9];
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point64 a = ring[i], b = ring[i + 1 < n ? i + 1 : 0];
+        if (a.y + reach < first || a.y - reach >= last) continue;
+        const std::int64_t direction = (b.y - a.y + 1) * 3 + (b.x - a.x + 1);
+        std::span<const RowSpan>& stamp = stamps[direction];
+        if (stamp.empty()) stamp = width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(b.x - a.x, b.y - a.y, width);
+        const int side = 2 * a.x < g.cx2 ? 0 : 1;
+        for (const RowSpan& s : stamp) {
+            const std::int64_t y = a.y + s.y;
+            if (y < first || y >= last) continue;
+            const std::int64_t x0 = a.x + s.x0, x1 = a.x + s.x1;
+            Side& row = rows[std::size_t(y - first)][side];
+            if (row.x0 == row.x1) {
+                row = {x0, x1};
+            } else if (x0 <= row.x1 && row.x0 <= x1) {
+                row.x0 = std::min(row.x0, x0);
+                row.x1 = std::max(row.x1, x1);
+            } else {
+                apart.push_back({y, x0, x1});
+            }
+        }
+    }
+    for (std::int64_t y = first; y < last; ++y)
+        for (const Side& side : rows[std::size_t(y - first)])
+            if (side.x0 != side.x1) painter.span(y, side.x0, side.x1);
+    for (const RowSpan& s : apart) painter.span(s.y, s.x0, s.x1);
+}
+
 }  // namespace
 
 void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
@@ -142,7 +194,8 @@ void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t t
     if (right <= left || bottom <= top) return;
     const EllipseGrid g = ellipse_grid(left, top, right, bottom);
     if (traceable(g)) {
-        draw_polyline(painter, trace_ring(g), true, width);
+        if (width <= kMostStampedWidth) outline_ring_rows(painter, g, width);
+        else draw_polyline(painter, trace_ring(g), true, width);
         return;
     }
     // Every outline pixel of the visible rows, each with the pen's blob.
