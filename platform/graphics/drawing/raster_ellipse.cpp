@@ -70,10 +70,9 @@ std::vector<Point64> trace_quarter(const EllipseGrid& g) {
 
 namespace {
 
-// The whole closed outline in pixels, clockwise from the top.
-std::vector<Point64> trace_ring(const EllipseGrid& g) {
-    const std::vector<Point64> q = trace_quarter(g);
-    std::vector<Point64> ring;
+// The whole closed outline in pixels, clockwise from the top, from its traced quarter `q`.
+void trace_ring(const EllipseGrid& g, const std::vector<Point64>& q, std::vector<Point64>& ring) {
+    ring.clear();
     ring.reserve(q.size() * 4);
     auto px = [&](std::int64_t X) { return (g.cx2 + X) / 2; };
     auto py = [&](std::int64_t Y) { return (g.cy2 - Y) / 2; };
@@ -84,7 +83,6 @@ std::vector<Point64> trace_ring(const EllipseGrid& g) {
     // Neighbours that fall on one pixel (the axes of an odd-sized box) are one point.
     ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
     while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
-    return ring;
 }
 
 }  // namespace
@@ -115,55 +113,132 @@ void huge_ellipse_rows(const SpanPainter& painter, const EllipseGrid& g, std::in
     }
 }
 
-// The outline of a traceable ellipse with a pen up to kMostStampedWidth wide: the pixels of
-// draw_polyline along its closed ring, whose points are each one pixel from the next. Each
-// point's stamp is joined into the span its half of the ring has so far in each row, so a row
-// ends with a span for each side instead of a few for every point that reaches it.
-void outline_ring_rows(SpanPainter& painter, const EllipseGrid& g, int width) {
-    const std::vector<Point64> ring = trace_ring(g);
+// Pixels [x0, x1) of a row; empty while x0 >= x1.
+struct RowRun {
+    std::int64_t x0 = 0, x1 = 0;
+    bool empty() const { return x0 >= x1; }
+};
+
+// The interior of a traceable ellipse with the traced quarter `q`, `inset` pixels in from its
+// outline on either side: the run from the widest point of each row of the quarter to its
+// mirror image.
+template <class Row>
+void traced_fill_rows(const EllipseGrid& g, const std::vector<Point64>& q, std::int64_t inset, Row row) {
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        if (i + 1 < q.size() && q[i + 1].y == q[i].y) continue;
+        const std::int64_t x0 = (g.cx2 - q[i].x) / 2 + inset, x1 = (g.cx2 + q[i].x) / 2 + 1 - inset;
+        row((g.cy2 - q[i].y) / 2, x0, x1);
+        if (q[i].y != 0) row((g.cy2 + q[i].y) / 2, x0, x1);
+    }
+}
+
+// The rows [first, last) of a traceable ellipse's outline drawn with a pen up to
+// kMostStampedWidth wide.
+struct RingRows {
+    std::int64_t first = 0, last = 0;
+    std::vector<Point64> ring;  // the points of the ring, kept here for their memory
+    // By row from `first`: the outline's run on the left and on the right of the ring.
+    std::vector<std::array<RowRun, 2>> sides;
+    // Runs that met neither side's run of their row so far when they came (none for the pens
+    // and boxes tried, but nothing rules them out).
+    std::vector<RowSpan> apart;
+};
+
+// Traces the outline of the ellipse with the traced quarter `q` into `rows`, those of the rows
+// [0, height) it can reach: the pixels of draw_polyline along the closed ring, whose points
+// are each one pixel from the next. Each point's stamp is joined into the run its half of the
+// ring has so far in each row, so a row ends with a run a side instead of a few for every point
+// that reaches it.
+void trace_ring_rows(const EllipseGrid& g, const std::vector<Point64>& q, int width, std::int64_t height,
+                     RingRows& rows) {
+    const std::int64_t reach = width + 2;  // no stamp reaches farther from its point
+    rows.first = std::max<std::int64_t>(0, (g.cy2 - g.B) / 2 - reach);
+    rows.last = std::min<std::int64_t>(height, (g.cy2 + g.B) / 2 + 1 + reach);
+    rows.sides.assign(std::size_t(std::max<std::int64_t>(0, rows.last - rows.first)), {});
+    rows.apart.clear();
+    trace_ring(g, q, rows.ring);
+    const std::vector<Point64>& ring = rows.ring;
     const std::size_t n = ring.size();
     // A one-pixel pen leaves each point's own pixel, as its one-pixel lines from point to point
     // do; a ring of one point has no line.
     const RowSpan dot[1] = {{0, 0, 1}};
     if (width <= 1 && n < 2) return;
-    const std::int64_t reach = width + 2;  // no stamp reaches farther from its point
-    const std::int64_t first = std::max<std::int64_t>(0, (g.cy2 - g.B) / 2 - reach);
-    const std::int64_t last = std::min<std::int64_t>(painter.height(), (g.cy2 + g.B) / 2 + 1 + reach);
-    if (first >= last) return;
-    struct Side {
-        std::int64_t x0 = 0, x1 = 0;  // empty while x0 == x1
-    };
-    thread_local std::vector<std::array<Side, 2>> rows;
-    rows.assign(std::size_t(last - first), {});
-    // Spans that neither meet nor overlap their side's span so far in their row.
-    std::vector<RowSpan> apart;
     std::span<const RowSpan> stamps[9];
+    const std::int64_t first = rows.first, last = rows.last;
+    std::array<RowRun, 2>* const by_row = rows.sides.data();
     for (std::size_t i = 0; i < n; ++i) {
         const Point64 a = ring[i], b = ring[i + 1 < n ? i + 1 : 0];
         if (a.y + reach < first || a.y - reach >= last) continue;
-        const std::int64_t direction = (b.y - a.y + 1) * 3 + (b.x - a.x + 1);
-        std::span<const RowSpan>& stamp = stamps[direction];
+        std::span<const RowSpan>& stamp = stamps[(b.y - a.y + 1) * 3 + (b.x - a.x + 1)];
         if (stamp.empty()) stamp = width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(b.x - a.x, b.y - a.y, width);
         const int side = 2 * a.x < g.cx2 ? 0 : 1;
+        const std::int64_t r = a.y - first;
+        // Most points' stamps lie wholly within the rows: theirs are not checked one by one.
+        const bool within = a.y - reach >= first && a.y + reach < last;
         for (const RowSpan& s : stamp) {
-            const std::int64_t y = a.y + s.y;
-            if (y < first || y >= last) continue;
+            if (!within && (r + s.y < 0 || a.y + s.y >= last)) continue;
+            RowRun& run = by_row[r + s.y][side];
             const std::int64_t x0 = a.x + s.x0, x1 = a.x + s.x1;
-            Side& row = rows[std::size_t(y - first)][side];
-            if (row.x0 == row.x1) {
-                row = {x0, x1};
-            } else if (x0 <= row.x1 && row.x0 <= x1) {
-                row.x0 = std::min(row.x0, x0);
-                row.x1 = std::max(row.x1, x1);
+            // A run not yet started is {0, 0}, which a span over column 0 may join as it is.
+            if (x0 <= run.x1 && run.x0 <= x1) {
+                run.x0 = std::min(run.x0, x0);
+                run.x1 = std::max(run.x1, x1);
+            } else if (run.empty()) {
+                run = {x0, x1};
             } else {
-                apart.push_back({y, x0, x1});
+                rows.apart.push_back({a.y + s.y, x0, x1});
             }
         }
     }
-    for (std::int64_t y = first; y < last; ++y)
-        for (const Side& side : rows[std::size_t(y - first)])
-            if (side.x0 != side.x1) painter.span(y, side.x0, side.x1);
-    for (const RowSpan& s : apart) painter.span(s.y, s.x0, s.x1);
+}
+
+// The outline's runs of one row, in order from the left, those that meet joined.
+int ordered_sides(const std::array<RowRun, 2>& sides, RowRun out[2]) {
+    RowRun a = sides[0], b = sides[1];
+    if (a.empty()) std::swap(a, b);
+    if (a.empty()) return 0;
+    if (b.empty()) {
+        out[0] = a;
+        return 1;
+    }
+    if (b.x0 <= a.x1 && a.x0 <= b.x1) {
+        out[0] = {std::min(a.x0, b.x0), std::max(a.x1, b.x1)};
+        return 1;
+    }
+    if (b.x0 < a.x0) std::swap(a, b);
+    out[0] = a;
+    out[1] = b;
+    return 2;
+}
+
+// draw_ellipse_box for a traceable ellipse and a pen up to kMostStampedWidth wide: each row
+// written once, from left to right, the interior only where the outline leaves it.
+void draw_traced_ellipse(SpanPainter* fill, SpanPainter& outline, const EllipseGrid& g, int width) {
+    const std::vector<Point64> q = trace_quarter(g);
+    thread_local RingRows rows;
+    trace_ring_rows(g, q, width, outline.height(), rows);
+    if (rows.first >= rows.last) return;
+    thread_local std::vector<RowRun> inside;
+    inside.assign(fill ? std::size_t(rows.last - rows.first) : 0, {});
+    if (fill)
+        traced_fill_rows(g, q, 1, [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
+            if (y < rows.first || y >= rows.last) return;
+            inside[std::size_t(y - rows.first)] = {x0, x1};
+        });
+    for (std::int64_t y = rows.first; y < rows.last; ++y) {
+        const std::size_t r = std::size_t(y - rows.first);
+        RowRun ring[2];
+        const int count = ordered_sides(rows.sides[r], ring);
+        const RowRun interior = fill ? inside[r] : RowRun{};
+        std::int64_t from = interior.x0;
+        for (int k = 0; k < count; ++k) {
+            if (!interior.empty()) fill->span(y, from, std::min(interior.x1, ring[k].x0));
+            from = std::max(from, ring[k].x1);
+            outline.span(y, ring[k].x0, ring[k].x1);
+        }
+        if (!interior.empty()) fill->span(y, from, interior.x1);
+    }
+    for (const RowSpan& s : rows.apart) outline.span(s.y, s.x0, s.x1);
 }
 
 }  // namespace
@@ -179,14 +254,8 @@ void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top,
         });
         return;
     }
-    const std::vector<Point64> q = trace_quarter(g);
-    // The widest point of each row of the quarter.
-    for (std::size_t i = 0; i < q.size(); ++i) {
-        if (i + 1 < q.size() && q[i + 1].y == q[i].y) continue;
-        const std::int64_t x0 = (g.cx2 - q[i].x) / 2 + inset, x1 = (g.cx2 + q[i].x) / 2 + 1 - inset;
-        painter.span((g.cy2 - q[i].y) / 2, x0, x1);
-        if (q[i].y != 0) painter.span((g.cy2 + q[i].y) / 2, x0, x1);
-    }
+    traced_fill_rows(g, trace_quarter(g), inset,
+                     [&](std::int64_t y, std::int64_t x0, std::int64_t x1) { painter.span(y, x0, x1); });
 }
 
 void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
@@ -194,8 +263,18 @@ void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t t
     if (right <= left || bottom <= top) return;
     const EllipseGrid g = ellipse_grid(left, top, right, bottom);
     if (traceable(g)) {
-        if (width <= kMostStampedWidth) outline_ring_rows(painter, g, width);
-        else draw_polyline(painter, trace_ring(g), true, width);
+        const std::vector<Point64> q = trace_quarter(g);
+        thread_local RingRows rows;
+        if (width > kMostStampedWidth) {
+            trace_ring(g, q, rows.ring);
+            draw_polyline(painter, rows.ring, true, width);
+            return;
+        }
+        trace_ring_rows(g, q, width, painter.height(), rows);
+        for (std::int64_t y = rows.first; y < rows.last; ++y)
+            for (const RowRun& run : rows.sides[std::size_t(y - rows.first)])
+                if (!run.empty()) painter.span(y, run.x0, run.x1);
+        for (const RowSpan& s : rows.apart) painter.span(s.y, s.x0, s.x1);
         return;
     }
     // Every outline pixel of the visible rows, each with the pen's blob.
@@ -212,6 +291,30 @@ void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t t
             }
         }
     });
+}
+
+void draw_ellipse_box(SpanPainter* fill, SpanPainter& outline, std::int64_t left, std::int64_t top, std::int64_t right,
+                      std::int64_t bottom, int width) {
+    if (right <= left || bottom <= top) return;
+    const EllipseGrid g = ellipse_grid(left, top, right, bottom);
+    if (traceable(g) && width <= kMostStampedWidth) {
+        draw_traced_ellipse(fill, outline, g, width);
+        return;
+    }
+    // Otherwise the fill and then the outline, written together row by row where the pen's runs
+    // join into a few per row as they come: a large ellipse's outline pixels would otherwise land
+    // in rows the fill has long pushed out of the cache. A wider pen is written at once.
+    if (!fill) {
+        outline_ellipse_box(outline, left, top, right, bottom, width);
+        return;
+    }
+    if (width <= kMostStampedWidth) {
+        fill->keep_spans();
+        outline.keep_spans();
+    }
+    fill_ellipse_box(*fill, left, top, right, bottom, false);
+    outline_ellipse_box(outline, left, top, right, bottom, width);
+    write_kept_spans(*fill, outline);
 }
 
 }  // namespace gfx

@@ -37,4 +37,10 @@ void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top,
 void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
                          std::int64_t bottom, int width);
 
+// The ellipse of that box filled (when `fill` is given) and outlined with a pen `width` pixels
+// wide: the pixels of fill_ellipse_box without the outline's own pixels and then
+// outline_ellipse_box over it, each row written once where it can be.
+void draw_ellipse_box(SpanPainter* fill, SpanPainter& outline, std::int64_t left, std::int64_t top, std::int64_t right,
+                      std::int64_t bottom, int width);
+
 }  // namespace gfx
