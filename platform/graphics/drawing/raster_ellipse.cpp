@@ -166,28 +166,36 @@ void trace_ring_rows(const EllipseGrid& g, const std::vector<Point64>& q, int wi
     std::span<const RowSpan> stamps[9];
     const std::int64_t first = rows.first, last = rows.last;
     std::array<RowRun, 2>* const by_row = rows.sides.data();
+    // Joins a span of row y into a side's run there. A run not yet started is {0, 0}, which a
+    // span over column 0 may join as it is.
+    auto join = [&](RowRun& run, std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        if (x0 <= run.x1 && run.x0 <= x1) {
+            run.x0 = std::min(run.x0, x0);
+            run.x1 = std::max(run.x1, x1);
+        } else if (run.empty()) {
+            run = {x0, x1};
+        } else {
+            rows.apart.push_back({y, x0, x1});
+        }
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const Point64 a = ring[i], b = ring[i + 1 < n ? i + 1 : 0];
         if (a.y + reach < first || a.y - reach >= last) continue;
         std::span<const RowSpan>& stamp = stamps[(b.y - a.y + 1) * 3 + (b.x - a.x + 1)];
         if (stamp.empty()) stamp = width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(b.x - a.x, b.y - a.y, width);
         const int side = 2 * a.x < g.cx2 ? 0 : 1;
-        const std::int64_t r = a.y - first;
-        // Most points' stamps lie wholly within the rows: theirs are not checked one by one.
-        const bool within = a.y - reach >= first && a.y + reach < last;
-        for (const RowSpan& s : stamp) {
-            if (!within && (r + s.y < 0 || a.y + s.y >= last)) continue;
-            RowRun& run = by_row[r + s.y][side];
-            const std::int64_t x0 = a.x + s.x0, x1 = a.x + s.x1;
-            // A run not yet started is {0, 0}, which a span over column 0 may join as it is.
-            if (x0 <= run.x1 && run.x0 <= x1) {
-                run.x0 = std::min(run.x0, x0);
-                run.x1 = std::max(run.x1, x1);
-            } else if (run.empty()) {
-                run = {x0, x1};
-            } else {
-                rows.apart.push_back({a.y + s.y, x0, x1});
-            }
+        const RowSpan* const spans = stamp.data();
+        const std::size_t count = stamp.size();
+        if (a.y - reach >= first && a.y + reach < last) {
+            // The whole stamp lies within the rows (most points' do).
+            std::array<RowRun, 2>* const at = by_row + (a.y - first);
+            for (std::size_t k = 0; k < count; ++k)
+                join(at[spans[k].y][side], a.y + spans[k].y, a.x + spans[k].x0, a.x + spans[k].x1);
+            continue;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int64_t y = a.y + spans[k].y;
+            if (y >= first && y < last) join(by_row[y - first][side], y, a.x + spans[k].x0, a.x + spans[k].x1);
         }
     }
 }

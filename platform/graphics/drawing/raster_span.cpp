@@ -193,24 +193,6 @@ void SpanPainter::keep(std::int64_t y, std::int64_t x0, std::int64_t x1) {
     kept_.push_back({std::int32_t(y), std::int32_t(x0), std::int32_t(x1)});
 }
 
-bool SpanPainter::put(std::int64_t y, std::int64_t& x0, std::int64_t& x1) {
-    if (y < 0 || y >= height_) return false;
-    x0 = std::max<std::int64_t>(x0, 0);
-    x1 = std::min(x1, width_);
-    if (x0 >= x1) return false;
-    if (keeping_) keep(y, x0, x1);
-    else fill_row_span(target_, int(y), int(x0), int(x1), value_);
-    return true;
-}
-
-void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    if (!put(y, x0, x1)) return;
-    left_ = std::min(left_, x0);
-    right_ = std::max(right_, x1);
-    top_ = std::min(top_, y);
-    bottom_ = std::max(bottom_, y + 1);
-}
-
 void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy) {
     // The bounding box is held in locals for the loop and stored once.
     std::int64_t left = left_, top = top_, right = right_, bottom = bottom_;
