@@ -144,11 +144,53 @@ struct RingRows {
     std::vector<RowSpan> apart;
 };
 
+// Steps of a ring stamped at once: the spans that a run of this many steps leaves, for each
+// sequence of directions, are worked out once (see chain_stamp).
+constexpr std::size_t kChainSteps = 4;
+constexpr std::size_t kDirections = 9;  // (dx + 1) + 3 (dy + 1), dx and dy in -1..1
+constexpr std::size_t kChains = kDirections * kDirections * kDirections * kDirections;
+
+// The pixels a pen `width` wide leaves for a chain of points from (0, 0) on, each the
+// neighbour of the last, whose steps go in the directions of `chain` (the first step's in its
+// lowest digit in base kDirections): the stamps of its kChainSteps points, as spans joined in
+// each row. Kept for the width last asked for.
+const std::vector<RowSpan>& chain_stamp(std::size_t chain, int width) {
+    struct Chains {
+        int width = -1;
+        std::vector<std::vector<RowSpan>> spans;  // by chain; empty until asked for
+    };
+    thread_local Chains chains;
+    if (chains.width != width) {
+        chains.spans.assign(kChains, {});
+        chains.width = width;
+    }
+    std::vector<RowSpan>& spans = chains.spans[chain];
+    if (!spans.empty()) return spans;
+    const RowSpan dot[1] = {{0, 0, 1}};
+    Point64 at{0, 0};
+    for (std::size_t k = 0; k < kChainSteps; ++k, chain /= kDirections) {
+        const std::int64_t dx = std::int64_t(chain % 3) - 1, dy = std::int64_t(chain % kDirections / 3) - 1;
+        const std::span<const RowSpan> stamp = width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(dx, dy, width);
+        for (const RowSpan& s : stamp) spans.push_back({at.y + s.y, at.x + s.x0, at.x + s.x1});
+        at = {at.x + dx, at.y + dy};
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const RowSpan& a, const RowSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    std::size_t joined = 0;
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        RowSpan& last = spans[joined];
+        if (spans[i].y == last.y && spans[i].x0 <= last.x1) last.x1 = std::max(last.x1, spans[i].x1);
+        else spans[++joined] = spans[i];
+    }
+    spans.resize(joined + 1);
+    return spans;
+}
+
 // Traces the outline of the ellipse with the traced quarter `q` into `rows`, those of the rows
 // [0, height) it can reach: the pixels of draw_polyline along the closed ring, whose points
-// are each one pixel from the next. Each point's stamp is joined into the run its half of the
-// ring has so far in each row, so a row ends with a run a side instead of a few for every point
-// that reaches it.
+// are each one pixel from the next. The stamps of each few points, joined, are joined into the
+// run their half of the ring has so far in each row, so a row ends with a run a side instead
+// of a few for every point that reaches it.
 void trace_ring_rows(const EllipseGrid& g, const std::vector<Point64>& q, int width, std::int64_t height,
                      RingRows& rows) {
     const std::int64_t reach = width + 2;  // no stamp reaches farther from its point
@@ -161,9 +203,7 @@ void trace_ring_rows(const EllipseGrid& g, const std::vector<Point64>& q, int wi
     const std::size_t n = ring.size();
     // A one-pixel pen leaves each point's own pixel, as its one-pixel lines from point to point
     // do; a ring of one point has no line.
-    const RowSpan dot[1] = {{0, 0, 1}};
     if (width <= 1 && n < 2) return;
-    std::span<const RowSpan> stamps[9];
     const std::int64_t first = rows.first, last = rows.last;
     std::array<RowRun, 2>* const by_row = rows.sides.data();
     // Joins a span of row y into a side's run there. A run not yet started is {0, 0}, which a
@@ -178,25 +218,36 @@ void trace_ring_rows(const EllipseGrid& g, const std::vector<Point64>& q, int wi
             rows.apart.push_back({y, x0, x1});
         }
     };
-    for (std::size_t i = 0; i < n; ++i) {
+    // The direction of the step from point i, as chain_stamp numbers it.
+    auto direction = [&](std::size_t i) {
         const Point64 a = ring[i], b = ring[i + 1 < n ? i + 1 : 0];
-        if (a.y + reach < first || a.y - reach >= last) continue;
-        std::span<const RowSpan>& stamp = stamps[(b.y - a.y + 1) * 3 + (b.x - a.x + 1)];
-        if (stamp.empty()) stamp = width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(b.x - a.x, b.y - a.y, width);
+        return std::size_t((b.y - a.y + 1) * 3 + (b.x - a.x + 1));
+    };
+    // Joins the spans of a stamp placed at a, whose rows lie within `spread` of a's.
+    auto place = [&](std::span<const RowSpan> stamp, Point64 a, std::int64_t spread) {
+        if (a.y + spread < first || a.y - spread >= last) return;
         const int side = 2 * a.x < g.cx2 ? 0 : 1;
-        const RowSpan* const spans = stamp.data();
-        const std::size_t count = stamp.size();
-        if (a.y - reach >= first && a.y + reach < last) {
-            // The whole stamp lies within the rows (most points' do).
+        if (a.y - spread >= first && a.y + spread < last) {
+            // The whole stamp lies within the rows (most stamps do).
             std::array<RowRun, 2>* const at = by_row + (a.y - first);
-            for (std::size_t k = 0; k < count; ++k)
-                join(at[spans[k].y][side], a.y + spans[k].y, a.x + spans[k].x0, a.x + spans[k].x1);
-            continue;
+            for (const RowSpan& s : stamp) join(at[s.y][side], a.y + s.y, a.x + s.x0, a.x + s.x1);
+            return;
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::int64_t y = a.y + spans[k].y;
-            if (y >= first && y < last) join(by_row[y - first][side], y, a.x + spans[k].x0, a.x + spans[k].x1);
+        for (const RowSpan& s : stamp) {
+            const std::int64_t y = a.y + s.y;
+            if (y >= first && y < last) join(by_row[y - first][side], y, a.x + s.x0, a.x + s.x1);
         }
+    };
+    const std::size_t chained = n - n % kChainSteps;
+    for (std::size_t i = 0; i < chained; i += kChainSteps) {
+        std::size_t chain = 0;
+        for (std::size_t k = kChainSteps; k-- > 0;) chain = chain * kDirections + direction(i + k);
+        place(chain_stamp(chain, width), ring[i], reach + std::int64_t(kChainSteps));
+    }
+    const RowSpan dot[1] = {{0, 0, 1}};
+    for (std::size_t i = chained; i < n; ++i) {
+        const std::int64_t dx = std::int64_t(direction(i) % 3) - 1, dy = std::int64_t(direction(i) / 3) - 1;
+        place(width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(dx, dy, width), ring[i], reach);
     }
 }
 
