@@ -289,13 +289,15 @@ void draw_traced_ellipse(SpanPainter* fill, SpanPainter& outline, const EllipseG
         RowRun ring[2];
         const int count = ordered_sides(rows.sides[r], ring);
         const RowRun interior = fill ? inside[r] : RowRun{};
+        // The interior is written from `from` on, up to each outline run and on after it.
         std::int64_t from = interior.x0;
         for (int k = 0; k < count; ++k) {
-            if (!interior.empty()) fill->span(y, from, std::min(interior.x1, ring[k].x0));
+            const std::int64_t to = std::min(interior.x1, ring[k].x0);
+            if (from < to) fill->span(y, from, to);
             from = std::max(from, ring[k].x1);
             outline.span(y, ring[k].x0, ring[k].x1);
         }
-        if (!interior.empty()) fill->span(y, from, interior.x1);
+        if (from < interior.x1) fill->span(y, from, interior.x1);
     }
     for (const RowSpan& s : rows.apart) outline.span(s.y, s.x0, s.x1);
 }

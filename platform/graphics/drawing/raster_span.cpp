@@ -13,6 +13,20 @@ namespace {
 // memset for the runs of a row: from 128 bytes on, 64 bytes a step with aligned 16-byte stores,
 // which here beat the C library's string store on runs of a few thousand bytes.
 void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
+    // Up to 16 bytes (an outline's runs, mostly) with two stores that may overlap, or one by one.
+    if (count <= 16) {
+        const std::uint64_t pattern = 0x0101010101010101ull * byte;
+        if (count >= 8) {
+            std::memcpy(out, &pattern, 8);
+            std::memcpy(out + count - 8, &pattern, 8);
+        } else if (count >= 4) {
+            std::memcpy(out, &pattern, 4);
+            std::memcpy(out + count - 4, &pattern, 4);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) out[i] = byte;
+        }
+        return;
+    }
 #if defined(__SSE2__)
     if (count < 128) {
         std::memset(out, byte, count);
