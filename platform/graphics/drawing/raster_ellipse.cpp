@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/graphics/drawing/raster_stroke.h"
@@ -153,37 +154,45 @@ constexpr std::size_t kChains = kDirections * kDirections * kDirections * kDirec
 // The pixels a pen `width` wide leaves for a chain of points from (0, 0) on, each the
 // neighbour of the last, whose steps go in the directions of `chain` (the first step's in its
 // lowest digit in base kDirections): the stamps of its kChainSteps points, as spans joined in
-// each row. Kept for the width last asked for.
-const std::vector<RowSpan>& chain_stamp(std::size_t chain, int width) {
+// each row. Kept for the width last asked for; valid until the next call.
+std::span<const RowSpan> chain_stamp(std::size_t chain, int width) {
     struct Chains {
         int width = -1;
-        std::vector<std::vector<RowSpan>> spans;  // by chain; empty until asked for
+        std::vector<RowSpan> spans;  // every chain's made so far, one after another
+        // By chain: where its spans lie in `spans`, [first, last); first == last until made.
+        std::vector<std::array<std::uint32_t, 2>> at;
     };
     thread_local Chains chains;
     if (chains.width != width) {
-        chains.spans.assign(kChains, {});
+        chains.spans.clear();
+        chains.at.assign(kChains, {});
         chains.width = width;
     }
-    std::vector<RowSpan>& spans = chains.spans[chain];
-    if (!spans.empty()) return spans;
-    const RowSpan dot[1] = {{0, 0, 1}};
-    Point64 at{0, 0};
-    for (std::size_t k = 0; k < kChainSteps; ++k, chain /= kDirections) {
-        const std::int64_t dx = std::int64_t(chain % 3) - 1, dy = std::int64_t(chain % kDirections / 3) - 1;
-        const std::span<const RowSpan> stamp = width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(dx, dy, width);
-        for (const RowSpan& s : stamp) spans.push_back({at.y + s.y, at.x + s.x0, at.x + s.x1});
-        at = {at.x + dx, at.y + dy};
+    std::array<std::uint32_t, 2>& at = chains.at[chain];
+    std::vector<RowSpan>& spans = chains.spans;
+    if (at[0] == at[1]) {
+        const std::size_t first = spans.size();
+        const RowSpan dot[1] = {{0, 0, 1}};
+        Point64 point{0, 0};
+        for (std::size_t k = 0, c = chain; k < kChainSteps; ++k, c /= kDirections) {
+            const std::int64_t dx = std::int64_t(c % 3) - 1, dy = std::int64_t(c % kDirections / 3) - 1;
+            const std::span<const RowSpan> stamp =
+                width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(dx, dy, width);
+            for (const RowSpan& s : stamp) spans.push_back({point.y + s.y, point.x + s.x0, point.x + s.x1});
+            point = {point.x + dx, point.y + dy};
+        }
+        std::sort(spans.begin() + std::ptrdiff_t(first), spans.end(),
+                  [](const RowSpan& a, const RowSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+        std::size_t joined = first;
+        for (std::size_t i = first + 1; i < spans.size(); ++i) {
+            RowSpan& last = spans[joined];
+            if (spans[i].y == last.y && spans[i].x0 <= last.x1) last.x1 = std::max(last.x1, spans[i].x1);
+            else spans[++joined] = spans[i];
+        }
+        spans.resize(joined + 1);
+        at = {std::uint32_t(first), std::uint32_t(spans.size())};
     }
-    std::sort(spans.begin(), spans.end(),
-              [](const RowSpan& a, const RowSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
-    std::size_t joined = 0;
-    for (std::size_t i = 1; i < spans.size(); ++i) {
-        RowSpan& last = spans[joined];
-        if (spans[i].y == last.y && spans[i].x0 <= last.x1) last.x1 = std::max(last.x1, spans[i].x1);
-        else spans[++joined] = spans[i];
-    }
-    spans.resize(joined + 1);
-    return spans;
+    return {spans.data() + at[0], spans.data() + at[1]};
 }
 
 // Traces the outline of the ellipse with the traced quarter `q` into `rows`, those of the rows
