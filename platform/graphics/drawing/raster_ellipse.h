@@ -28,6 +28,10 @@ EllipseGrid ellipse_grid(std::int64_t left, std::int64_t top, std::int64_t right
 // platform cuts it. Walks every point: only for boxes of moderate size.
 std::vector<Point64> trace_quarter(const EllipseGrid& grid);
 
+// The whole closed outline of the ellipse with the traced quarter `quarter`, in pixels, clockwise
+// from the top, each point one pixel from the next (into `ring`, whose memory is reused).
+void trace_ring(const EllipseGrid& grid, const std::vector<Point64>& quarter, std::vector<Point64>& ring);
+
 // Fills the ellipse that fits the box [left, right) x [top, bottom): in each row the pixels from
 // its leftmost to its rightmost traced point, those two included only `with_outline`.
 void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
