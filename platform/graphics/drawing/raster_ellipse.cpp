@@ -71,14 +71,14 @@ std::vector<Point64> trace_quarter(const EllipseGrid& g) {
 }
 
 void trace_ring(const EllipseGrid& g, const std::vector<Point64>& q, std::vector<Point64>& ring) {
-    ring.clear();
-    ring.reserve(q.size() * 4);
+    ring.resize(q.size() * 4);
     auto px = [&](std::int64_t X) { return (g.cx2 + X) / 2; };
     auto py = [&](std::int64_t Y) { return (g.cy2 - Y) / 2; };
-    for (auto it = q.begin(); it != q.end(); ++it) ring.push_back({px(it->x), py(it->y)});
-    for (auto it = q.rbegin(); it != q.rend(); ++it) ring.push_back({px(it->x), py(-it->y)});
-    for (auto it = q.begin(); it != q.end(); ++it) ring.push_back({px(-it->x), py(-it->y)});
-    for (auto it = q.rbegin(); it != q.rend(); ++it) ring.push_back({px(-it->x), py(it->y)});
+    Point64* out = ring.data();
+    for (auto it = q.begin(); it != q.end(); ++it) *out++ = {px(it->x), py(it->y)};
+    for (auto it = q.rbegin(); it != q.rend(); ++it) *out++ = {px(it->x), py(-it->y)};
+    for (auto it = q.begin(); it != q.end(); ++it) *out++ = {px(-it->x), py(-it->y)};
+    for (auto it = q.rbegin(); it != q.rend(); ++it) *out++ = {px(-it->x), py(it->y)};
     // Neighbours that fall on one pixel (the axes of an odd-sized box) are one point.
     ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
     while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
