@@ -197,12 +197,13 @@ void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t t
     const EllipseGrid g = ellipse_grid(left, top, right, bottom);
     if (traceable(g)) {
         const std::vector<Point64> q = trace_quarter(g);
-        thread_local RingRows rows;
         if (width > kMostStampedWidth) {
-            trace_ring(g, q, rows.ring);
-            draw_polyline(painter, rows.ring, true, width);
+            std::vector<Point64> ring;
+            trace_ring(g, q, ring);
+            draw_polyline(painter, ring, true, width);
             return;
         }
+        thread_local RingRows rows;
         trace_ring_rows(g, q, width, painter.height(), rows);
         for (std::int64_t y = rows.first; y < rows.last; ++y)
             for (const RowRun& run : rows.sides[std::size_t(y - rows.first)])

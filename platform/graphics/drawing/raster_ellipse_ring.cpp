@@ -119,6 +119,9 @@ void trace_ring_rows(const EllipseGrid& g, const std::vector<Point64>& q, int wi
         const std::int64_t dx = std::int64_t(direction(i) % 3) - 1, dy = std::int64_t(direction(i) / 3) - 1;
         place(width <= 1 ? std::span<const RowSpan>(dot) : step_stamp(dx, dy, width), ring[i], reach);
     }
+    // The points of a very large ring are not kept for the next one.
+    constexpr std::size_t kMostKeptPoints = std::size_t(1) << 17;
+    if (rows.ring.capacity() > kMostKeptPoints) std::vector<Point64>().swap(rows.ring);
 }
 
 }  // namespace gfx
