@@ -305,6 +305,32 @@ TEST(Canvas, PenBlobIsTheEllipseOfItsSquare) {
     }
 }
 
+// The outline is worked out row by row from stamps of its points taken a few at a time: its
+// pixels and changed part are those of the pen drawn along the traced ring point by point.
+TEST(Canvas, EllipseOutlineIsThePenAlongItsTracedRing) {
+    struct Case {
+        int left, top, right, bottom;
+    } boxes[] = {
+        {10, 10, 111, 80},   // odd width, even height
+        {-40, 30, 90, 201},  // cut off on the left and below
+        {20, 5, 23, 85},     // tall and narrow
+        {50, 40, 52, 43},    // a few pixels
+        {30, 20, 31, 21},    // a single pixel: a ring of one point
+    };
+    for (const Case& k : boxes)
+        for (int pen : {1, 2, 3, 4, 7, 64}) {
+            TBitmap rows = white(), points = white();
+            SpanPainter by_rows(rows, 0), by_points(points, 0);
+            outline_ellipse_box(by_rows, k.left, k.top, k.right, k.bottom, pen);
+            std::vector<Point64> ring;
+            const EllipseGrid g = ellipse_grid(k.left, k.top, k.right, k.bottom);
+            trace_ring(g, trace_quarter(g), ring);
+            draw_polyline(by_points, ring, true, pen);
+            EXPECT_EQ(count_differences(rows, points), 0) << k.left << "," << k.top << " pen " << pen;
+            EXPECT_EQ(by_rows.touched(), by_points.touched()) << k.left << "," << k.top << " pen " << pen;
+        }
+}
+
 TEST(Canvas, DrawingDropsTheKeptRunLengthFile) {
     TBitmap b = white();
     b.origin().rle_file = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});

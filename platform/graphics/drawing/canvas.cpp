@@ -65,19 +65,10 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     const Box box = ordered(x1, y1, x2, y2);
     if (target_->empty() || box.left == box.right || box.top == box.bottom) return;
     target_->mark_modified();
-    // The fill and then the outline, written together row by row: a large ellipse's outline
-    // pixels would otherwise land in rows the fill has long pushed out of the cache. Up to this
-    // width a pen's spans join into a few per row as they come; a wider one is written at once.
-    constexpr int kMostKeptPenWidth = 64;
     SpanPainter fill(*target_, target_->value_of(Brush.Color));
     SpanPainter outline(*target_, target_->value_of(Pen.Color));
-    if (Pen.Width <= kMostKeptPenWidth) {
-        fill.keep_spans();
-        outline.keep_spans();
-    }
-    if (Brush.Style == bsSolid) fill_ellipse_box(fill, box.left, box.top, box.right, box.bottom, false);
-    outline_ellipse_box(outline, box.left, box.top, box.right, box.bottom, Pen.Width);
-    write_kept_spans(fill, outline);
+    draw_ellipse_box(Brush.Style == bsSolid ? &fill : nullptr, outline, box.left, box.top, box.right, box.bottom,
+                     Pen.Width);
     changed_ = unite(unite(changed_, fill.touched()), outline.touched());
 }
 

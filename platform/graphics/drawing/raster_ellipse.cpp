@@ -1,9 +1,12 @@
 #include "platform/graphics/drawing/raster_ellipse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "platform/graphics/drawing/raster_ellipse_ring.h"
 #include "platform/graphics/drawing/raster_stroke.h"
 
 namespace gfx {
@@ -67,26 +70,19 @@ std::vector<Point64> trace_quarter(const EllipseGrid& g) {
     return trace_quarter_in<Wide>(g);
 }
 
-namespace {
-
-// The whole closed outline in pixels, clockwise from the top.
-std::vector<Point64> trace_ring(const EllipseGrid& g) {
-    const std::vector<Point64> q = trace_quarter(g);
-    std::vector<Point64> ring;
-    ring.reserve(q.size() * 4);
+void trace_ring(const EllipseGrid& g, const std::vector<Point64>& q, std::vector<Point64>& ring) {
+    ring.resize(q.size() * 4);
     auto px = [&](std::int64_t X) { return (g.cx2 + X) / 2; };
     auto py = [&](std::int64_t Y) { return (g.cy2 - Y) / 2; };
-    for (auto it = q.begin(); it != q.end(); ++it) ring.push_back({px(it->x), py(it->y)});
-    for (auto it = q.rbegin(); it != q.rend(); ++it) ring.push_back({px(it->x), py(-it->y)});
-    for (auto it = q.begin(); it != q.end(); ++it) ring.push_back({px(-it->x), py(-it->y)});
-    for (auto it = q.rbegin(); it != q.rend(); ++it) ring.push_back({px(-it->x), py(it->y)});
+    Point64* out = ring.data();
+    for (auto it = q.begin(); it != q.end(); ++it) *out++ = {px(it->x), py(it->y)};
+    for (auto it = q.rbegin(); it != q.rend(); ++it) *out++ = {px(it->x), py(-it->y)};
+    for (auto it = q.begin(); it != q.end(); ++it) *out++ = {px(-it->x), py(-it->y)};
+    for (auto it = q.rbegin(); it != q.rend(); ++it) *out++ = {px(-it->x), py(it->y)};
     // Neighbours that fall on one pixel (the axes of an odd-sized box) are one point.
     ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
     while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
-    return ring;
 }
-
-}  // namespace
 
 namespace {
 
@@ -114,6 +110,70 @@ void huge_ellipse_rows(const SpanPainter& painter, const EllipseGrid& g, std::in
     }
 }
 
+// The interior of a traceable ellipse with the traced quarter `q`, `inset` pixels in from its
+// outline on either side: the run from the widest point of each row of the quarter to its
+// mirror image.
+template <class Row>
+void traced_fill_rows(const EllipseGrid& g, const std::vector<Point64>& q, std::int64_t inset, Row row) {
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        if (i + 1 < q.size() && q[i + 1].y == q[i].y) continue;
+        const std::int64_t x0 = (g.cx2 - q[i].x) / 2 + inset, x1 = (g.cx2 + q[i].x) / 2 + 1 - inset;
+        row((g.cy2 - q[i].y) / 2, x0, x1);
+        if (q[i].y != 0) row((g.cy2 + q[i].y) / 2, x0, x1);
+    }
+}
+
+// The outline's runs of one row, in order from the left, those that meet joined.
+int ordered_sides(const std::array<RowRun, 2>& sides, RowRun out[2]) {
+    RowRun a = sides[0], b = sides[1];
+    if (a.empty()) std::swap(a, b);
+    if (a.empty()) return 0;
+    if (b.empty()) {
+        out[0] = a;
+        return 1;
+    }
+    if (b.x0 <= a.x1 && a.x0 <= b.x1) {
+        out[0] = {std::min(a.x0, b.x0), std::max(a.x1, b.x1)};
+        return 1;
+    }
+    if (b.x0 < a.x0) std::swap(a, b);
+    out[0] = a;
+    out[1] = b;
+    return 2;
+}
+
+// draw_ellipse_box for a traceable ellipse and a pen up to kMostStampedWidth wide: each row
+// written once, from left to right, the interior only where the outline leaves it.
+void draw_traced_ellipse(SpanPainter* fill, SpanPainter& outline, const EllipseGrid& g, int width) {
+    const std::vector<Point64> q = trace_quarter(g);
+    thread_local RingRows rows;
+    trace_ring_rows(g, q, width, outline.height(), rows);
+    if (rows.first >= rows.last) return;
+    thread_local std::vector<RowRun> inside;
+    inside.assign(fill ? std::size_t(rows.last - rows.first) : 0, {});
+    if (fill)
+        traced_fill_rows(g, q, 1, [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
+            if (y < rows.first || y >= rows.last) return;
+            inside[std::size_t(y - rows.first)] = {x0, x1};
+        });
+    for (std::int64_t y = rows.first; y < rows.last; ++y) {
+        const std::size_t r = std::size_t(y - rows.first);
+        RowRun ring[2];
+        const int count = ordered_sides(rows.sides[r], ring);
+        const RowRun interior = fill ? inside[r] : RowRun{};
+        // The interior is written from `from` on, up to each outline run and on after it.
+        std::int64_t from = interior.x0;
+        for (int k = 0; k < count; ++k) {
+            const std::int64_t to = std::min(interior.x1, ring[k].x0);
+            if (from < to) fill->span(y, from, to);
+            from = std::max(from, ring[k].x1);
+            outline.span(y, ring[k].x0, ring[k].x1);
+        }
+        if (from < interior.x1) fill->span(y, from, interior.x1);
+    }
+    for (const RowSpan& s : rows.apart) outline.span(s.y, s.x0, s.x1);
+}
+
 }  // namespace
 
 void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
@@ -127,14 +187,8 @@ void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top,
         });
         return;
     }
-    const std::vector<Point64> q = trace_quarter(g);
-    // The widest point of each row of the quarter.
-    for (std::size_t i = 0; i < q.size(); ++i) {
-        if (i + 1 < q.size() && q[i + 1].y == q[i].y) continue;
-        const std::int64_t x0 = (g.cx2 - q[i].x) / 2 + inset, x1 = (g.cx2 + q[i].x) / 2 + 1 - inset;
-        painter.span((g.cy2 - q[i].y) / 2, x0, x1);
-        if (q[i].y != 0) painter.span((g.cy2 + q[i].y) / 2, x0, x1);
-    }
+    traced_fill_rows(g, trace_quarter(g), inset,
+                     [&](std::int64_t y, std::int64_t x0, std::int64_t x1) { painter.span(y, x0, x1); });
 }
 
 void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
@@ -142,7 +196,19 @@ void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t t
     if (right <= left || bottom <= top) return;
     const EllipseGrid g = ellipse_grid(left, top, right, bottom);
     if (traceable(g)) {
-        draw_polyline(painter, trace_ring(g), true, width);
+        const std::vector<Point64> q = trace_quarter(g);
+        if (width > kMostStampedWidth) {
+            std::vector<Point64> ring;
+            trace_ring(g, q, ring);
+            draw_polyline(painter, ring, true, width);
+            return;
+        }
+        thread_local RingRows rows;
+        trace_ring_rows(g, q, width, painter.height(), rows);
+        for (std::int64_t y = rows.first; y < rows.last; ++y)
+            for (const RowRun& run : rows.sides[std::size_t(y - rows.first)])
+                if (!run.empty()) painter.span(y, run.x0, run.x1);
+        for (const RowSpan& s : rows.apart) painter.span(s.y, s.x0, s.x1);
         return;
     }
     // Every outline pixel of the visible rows, each with the pen's blob.
@@ -159,6 +225,30 @@ void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t t
             }
         }
     });
+}
+
+void draw_ellipse_box(SpanPainter* fill, SpanPainter& outline, std::int64_t left, std::int64_t top, std::int64_t right,
+                      std::int64_t bottom, int width) {
+    if (right <= left || bottom <= top) return;
+    const EllipseGrid g = ellipse_grid(left, top, right, bottom);
+    if (traceable(g) && width <= kMostStampedWidth) {
+        draw_traced_ellipse(fill, outline, g, width);
+        return;
+    }
+    // Otherwise the fill and then the outline, written together row by row where the pen's runs
+    // join into a few per row as they come: a large ellipse's outline pixels would otherwise land
+    // in rows the fill has long pushed out of the cache. A wider pen is written at once.
+    if (!fill) {
+        outline_ellipse_box(outline, left, top, right, bottom, width);
+        return;
+    }
+    if (width <= kMostStampedWidth) {
+        fill->keep_spans();
+        outline.keep_spans();
+    }
+    fill_ellipse_box(*fill, left, top, right, bottom, false);
+    outline_ellipse_box(outline, left, top, right, bottom, width);
+    write_kept_spans(*fill, outline);
 }
 
 }  // namespace gfx

@@ -28,6 +28,10 @@ EllipseGrid ellipse_grid(std::int64_t left, std::int64_t top, std::int64_t right
 // platform cuts it. Walks every point: only for boxes of moderate size.
 std::vector<Point64> trace_quarter(const EllipseGrid& grid);
 
+// The whole closed outline of the ellipse with the traced quarter `quarter`, in pixels, clockwise
+// from the top, each point one pixel from the next (into `ring`, whose memory is reused).
+void trace_ring(const EllipseGrid& grid, const std::vector<Point64>& quarter, std::vector<Point64>& ring);
+
 // Fills the ellipse that fits the box [left, right) x [top, bottom): in each row the pixels from
 // its leftmost to its rightmost traced point, those two included only `with_outline`.
 void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
@@ -36,5 +40,11 @@ void fill_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top,
 // The outline of that ellipse with a pen `width` pixels wide.
 void outline_ellipse_box(SpanPainter& painter, std::int64_t left, std::int64_t top, std::int64_t right,
                          std::int64_t bottom, int width);
+
+// The ellipse of that box filled (when `fill` is given) and outlined with a pen `width` pixels
+// wide: the pixels of fill_ellipse_box without the outline's own pixels and then
+// outline_ellipse_box over it, each row written once where it can be.
+void draw_ellipse_box(SpanPainter* fill, SpanPainter& outline, std::int64_t left, std::int64_t top, std::int64_t right,
+                      std::int64_t bottom, int width);
 
 }  // namespace gfx

@@ -13,6 +13,20 @@ namespace {
 // memset for the runs of a row: from 128 bytes on, 64 bytes a step with aligned 16-byte stores,
 // which here beat the C library's string store on runs of a few thousand bytes.
 void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
+    // Up to 16 bytes (an outline's runs, mostly) with two stores that may overlap, or one by one.
+    if (count <= 16) {
+        const std::uint64_t pattern = 0x0101010101010101ull * byte;
+        if (count >= 8) {
+            std::memcpy(out, &pattern, 8);
+            std::memcpy(out + count - 8, &pattern, 8);
+        } else if (count >= 4) {
+            std::memcpy(out, &pattern, 4);
+            std::memcpy(out + count - 4, &pattern, 4);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) out[i] = byte;
+        }
+        return;
+    }
 #if defined(__SSE2__)
     if (count < 128) {
         std::memset(out, byte, count);
@@ -191,24 +205,6 @@ void SpanPainter::keep(std::int64_t y, std::int64_t x0, std::int64_t x1) {
     }
     last = std::uint32_t(kept_.size());
     kept_.push_back({std::int32_t(y), std::int32_t(x0), std::int32_t(x1)});
-}
-
-bool SpanPainter::put(std::int64_t y, std::int64_t& x0, std::int64_t& x1) {
-    if (y < 0 || y >= height_) return false;
-    x0 = std::max<std::int64_t>(x0, 0);
-    x1 = std::min(x1, width_);
-    if (x0 >= x1) return false;
-    if (keeping_) keep(y, x0, x1);
-    else fill_row_span(target_, int(y), int(x0), int(x1), value_);
-    return true;
-}
-
-void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
-    if (!put(y, x0, x1)) return;
-    left_ = std::min(left_, x0);
-    right_ = std::max(right_, x1);
-    top_ = std::min(top_, y);
-    bottom_ = std::max(bottom_, y + 1);
 }
 
 void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -66,5 +67,24 @@ void write_kept_spans(SpanPainter& under, SpanPainter& over);
 
 // Sets pixels [x0, x1) of row y, 0 <= x0 < x1 <= width, to a raw value in the bitmap's format.
 void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value);
+
+// Inline: shapes hand over thousands of short spans, an ellipse's outline two a row.
+inline bool SpanPainter::put(std::int64_t y, std::int64_t& x0, std::int64_t& x1) {
+    if (y < 0 || y >= height_) return false;
+    x0 = std::max<std::int64_t>(x0, 0);
+    x1 = std::min(x1, width_);
+    if (x0 >= x1) return false;
+    if (keeping_) keep(y, x0, x1);
+    else fill_row_span(target_, int(y), int(x0), int(x1), value_);
+    return true;
+}
+
+inline void SpanPainter::span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+    if (!put(y, x0, x1)) return;
+    left_ = std::min(left_, x0);
+    right_ = std::max(right_, x1);
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y + 1);
+}
 
 }  // namespace gfx

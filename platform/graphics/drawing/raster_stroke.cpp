@@ -152,12 +152,7 @@ namespace {
 // A one-pixel step along an axis lies wholly inside the blobs at its two ends: it draws no body.
 bool axis_step(std::int64_t dx, std::int64_t dy) { return std::llabs(dx) + std::llabs(dy) == 1; }
 
-// Pens up to this width draw the one-pixel steps of a chain with a stamp (see step_stamp).
-constexpr int kMostStampedWidth = 64;
-
-// The pixels a pen `width` wide leaves for the point (0, 0) of a chain whose next point is the
-// neighbour (dx, dy): the blob at the point and the body of the step, as spans. Worked out by
-// drawing them once into a small bitmap.
+// The spans of step_stamp, worked out by drawing the blob and the body once into a small bitmap.
 std::vector<RowSpan> make_step_stamp(std::int64_t dx, std::int64_t dy, int width) {
     const int reach = width + 2;  // no pixel of either lies farther from the point
     TBitmap scratch = make_white_bitmap(2 * reach + 1, 2 * reach + 1, 8);
@@ -178,8 +173,8 @@ std::vector<RowSpan> make_step_stamp(std::int64_t dx, std::int64_t dy, int width
     return spans;
 }
 
-// The stamp of a step, by direction, kept for the pen width last asked for: a curve's outline
-// is a chain of one-pixel steps, thousands of them, in eight directions.
+}  // namespace
+
 const std::vector<RowSpan>& step_stamp(std::int64_t dx, std::int64_t dy, int width) {
     struct Stamp {
         int width = -1;
@@ -193,8 +188,6 @@ const std::vector<RowSpan>& step_stamp(std::int64_t dx, std::int64_t dy, int wid
     }
     return stamp.spans;
 }
-
-}  // namespace
 
 void draw_polyline(SpanPainter& painter, std::span<const Point64> points, bool closed, int width) {
     const std::size_t n = points.size();
