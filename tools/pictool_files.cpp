@@ -108,7 +108,8 @@ void write_rows_bgr(const gfx::RgbaImage& band, gfx::TColor background, std::vec
 void render_metafile(const gfx::TMetafile& metafile, gfx::TColor background, const std::string& name) {
     if (!playback::playable_whole(metafile)) throw std::bad_alloc();
     const int width = std::max(0, metafile.width), height = std::max(0, metafile.height);
-    // Two sets of rows: one is made while the other is being written.
+    // Two sets of rows: one is made while the other is being written. Like the headers, they
+    // outlive the maker, as the last piece may still be being written when it returns.
     const std::vector<std::uint8_t> headers = gfx::rgb24_bmp_headers(width, height);
     std::vector<std::uint8_t> rows[2];
     picture_files::replace_file_streamed(name, [&](const picture_files::PutBytes& put) {

@@ -40,6 +40,25 @@ std::string message_of(F&& f) {
     }
 }
 
+// Runs `save` in a child that may write no more than `limit` bytes to any file; succeeds when the
+// save failed there with "Stream write error".
+template <class F>
+testing::AssertionResult fails_with_stream_write_error(rlim_t limit, F&& save) {
+    const pid_t child = ::fork();
+    if (child < 0) return testing::AssertionFailure() << "no child process could be made";
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+        ::_exit(message_of(save) == "Stream write error" ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return testing::AssertionFailure() << "the child did not end by itself";
+    if (WEXITSTATUS(status) != 0) return testing::AssertionFailure() << "the save did not fail with Stream write error";
+    return testing::AssertionSuccess();
+}
+
 // A 1 x 1 white 24-bit bitmap file, different from anything the tests save.
 std::vector<std::uint8_t> small_bmp() {
     gfx::TBitmap b(1, 1, 24);
@@ -152,19 +171,8 @@ TEST_F(PictureIo, FailedSaveKeepsTheOldFileWhole) {
     const std::vector<std::uint8_t> old = small_bmp();
     write_file("picture.bmp", old);
     // A child that may write no more than 1000 bytes to any file fails part way through the save.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string m = message_of([] { picture_files::save_picture(gfx::TPicture(), "picture.bmp"); });
-        ::_exit(m == "Stream write error" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with Stream write error";
+    ASSERT_TRUE(
+        fails_with_stream_write_error(1000, [] { picture_files::save_picture(gfx::TPicture(), "picture.bmp"); }));
     EXPECT_EQ(contents("picture.bmp"), old);
     EXPECT_EQ(files_here(), std::vector<std::string>{"picture.bmp"});
 }
@@ -203,23 +211,10 @@ TEST_F(PictureIo, StreamedFileThatFailsPartWayKeepsTheOldFileWhole) {
     EXPECT_EQ(files_here(), std::vector<std::string>{"picture.bmp"});
 
     // Writing a large piece fails: no more than 3 MB may be written to any file.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{3u << 20, 3u << 20};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string m = message_of([&] {
-            picture_files::replace_file_streamed("picture.bmp", [&](const picture_files::PutBytes& put) {
-                return put(piece) && put(piece) && put(piece);
-            });
-        });
-        ::_exit(m == "Stream write error" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with Stream write error";
+    ASSERT_TRUE(fails_with_stream_write_error(3u << 20, [&] {
+        picture_files::replace_file_streamed(
+            "picture.bmp", [&](const picture_files::PutBytes& put) { return put(piece) && put(piece) && put(piece); });
+    }));
     EXPECT_EQ(contents("picture.bmp"), old);
     EXPECT_EQ(files_here(), std::vector<std::string>{"picture.bmp"});
 }
