@@ -2,11 +2,16 @@
 // rectangle and a filled ellipse over the whole bitmap with the 3-pixel outline, and a 3-pixel
 // diagonal line, on 8- and 24-bit bitmaps of 361, 4096 and 16384 pixels a side. Beside them, the
 // limits they are held to: a memset of as many bytes as the ellipse covers, and a plain loop
-// storing the line's own pixels.
+// storing the line's own pixels. Memory speed on this machine swings from one minute to the next,
+// so the *BesideLimit benchmarks also time each shape and its limit in turn, pass by pass, and give
+// the median of their ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/graphics/drawing/bitmap.h"
@@ -76,34 +81,103 @@ void memset_ellipse_area(benchmark::State& state) {
         benchmark::Counter(double(side) * side, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The pixels of `bitmap` that the 3-pixel diagonal line over a bitmap of its size sets.
+std::vector<std::uint8_t*> line_pixels(TBitmap& bitmap) {
+    const int side = bitmap.width();
+    const int bytes_per_pixel = bitmap.bits_per_pixel() / 8;
+    TBitmap marked = gfx::make_white_bitmap(side, side, 8);
+    TCanvas canvas(marked);
+    canvas.Pen.Width = 3;
+    canvas.Pen.Color = gfx::clBlack;
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(side - 1, side - 1);
+    std::vector<std::uint8_t*> pixels;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (marked.row(y)[x] != marked.row(0)[side - 1]) pixels.push_back(bitmap.row(y) + x * bytes_per_pixel);
+    return pixels;
+}
+
+void store_pixels(const std::vector<std::uint8_t*>& pixels, int bytes_per_pixel, std::uint8_t value) {
+    for (std::uint8_t* p : pixels)
+        for (int i = 0; i < bytes_per_pixel; ++i) p[i] = value;
+}
+
 // A loop storing, pixel by pixel, exactly the pixels the 3-pixel diagonal line sets.
 void store_line_pixels(benchmark::State& state) {
     const int side = int(state.range(0));
     const int bpp = int(state.range(1));
-    const int bytes_per_pixel = bpp / 8;
     TBitmap bitmap = gfx::make_white_bitmap(side, side, bpp);
-    {
-        TBitmap marked = gfx::make_white_bitmap(side, side, 8);
-        TCanvas canvas(marked);
-        canvas.Pen.Width = 3;
-        canvas.Pen.Color = gfx::clBlack;
-        canvas.MoveTo(0, 0);
-        canvas.LineTo(side - 1, side - 1);
-        std::vector<std::uint8_t*> pixels;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                if (marked.row(y)[x] != marked.row(0)[side - 1]) pixels.push_back(bitmap.row(y) + x * bytes_per_pixel);
-        std::uint8_t value = 0;
-        for (auto _ : state) {
-            ++value;
-            for (std::uint8_t* p : pixels)
-                for (int i = 0; i < bytes_per_pixel; ++i) p[i] = value;
-            benchmark::DoNotOptimize(bitmap.pixels().data());
-            benchmark::ClobberMemory();
-        }
+    const std::vector<std::uint8_t*> pixels = line_pixels(bitmap);
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        store_pixels(pixels, bpp / 8, ++value);
+        benchmark::DoNotOptimize(bitmap.pixels().data());
+        benchmark::ClobberMemory();
     }
     state.counters["pixels_per_second"] =
         benchmark::Counter(double(side) * 6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times `shape` and `limit` one after the other on every pass; reports the median of shape / limit.
+void beside_limit(benchmark::State& state, const std::function<void(bool)>& shape,
+                  const std::function<void(bool)>& limit) {
+    std::vector<double> ratios;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        const double limit_time = seconds([&] { limit(flip); });
+        const double shape_time = seconds([&] { shape(flip); });
+        state.SetIterationTime(shape_time + limit_time);
+        ratios.push_back(shape_time / limit_time);
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+    state.counters["median_ratio"] = ratios[ratios.size() / 2];
+}
+
+// The filled ellipse beside a memset of the bytes it covers, in a block of bitmap memory alike.
+void ellipse_beside_limit(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const int bpp = int(state.range(1));
+    TBitmap bitmap = gfx::make_white_bitmap(side, side, bpp);
+    TBitmap block = gfx::make_white_bitmap(side, side, bpp);
+    const std::size_t area = std::size_t(std::llround(M_PI / 4 * side * side)) * std::size_t(bpp / 8);
+    TCanvas canvas(bitmap);
+    canvas.Pen.Width = 3;
+    beside_limit(
+        state,
+        [&](bool flip) {
+            canvas.Pen.Color = flip ? gfx::TColor{255, 0, 0} : gfx::TColor{0, 0, 255};
+            canvas.Brush.Color = flip ? gfx::TColor{0, 255, 0} : gfx::TColor{255, 255, 0};
+            canvas.Ellipse(0, 0, side, side);
+        },
+        [&](bool flip) { std::memset(block.pixels().data(), flip ? 0x55 : 0xAA, area); });
+}
+
+// The 3-pixel diagonal line beside the loop storing its pixels in a bitmap alike.
+void line_beside_limit(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const int bpp = int(state.range(1));
+    TBitmap bitmap = gfx::make_white_bitmap(side, side, bpp);
+    TBitmap other = gfx::make_white_bitmap(side, side, bpp);
+    const std::vector<std::uint8_t*> pixels = line_pixels(other);
+    TCanvas canvas(bitmap);
+    canvas.Pen.Width = 3;
+    beside_limit(
+        state,
+        [&](bool flip) {
+            canvas.Pen.Color = flip ? gfx::TColor{255, 0, 0} : gfx::TColor{0, 0, 255};
+            canvas.MoveTo(0, 0);
+            canvas.LineTo(side - 1, side - 1);
+        },
+        [&](bool flip) { store_pixels(pixels, bpp / 8, flip ? 0x55 : 0xAA); });
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -118,6 +192,8 @@ void BM_Line3(benchmark::State& state) { draw(state, Shape::line); }
 void BM_Memset(benchmark::State& state) { memset_same_bytes(state); }
 void BM_MemsetEllipseArea(benchmark::State& state) { memset_ellipse_area(state); }
 void BM_StoreLinePixels(benchmark::State& state) { store_line_pixels(state); }
+void BM_FilledEllipseBesideLimit(benchmark::State& state) { ellipse_beside_limit(state); }
+void BM_Line3BesideLimit(benchmark::State& state) { line_beside_limit(state); }
 
 BENCHMARK(BM_Memset)->Apply(sizes);
 BENCHMARK(BM_FilledRectangle)->Apply(sizes);
@@ -125,5 +201,7 @@ BENCHMARK(BM_FilledEllipse)->Apply(sizes);
 BENCHMARK(BM_Line3)->Apply(sizes);
 BENCHMARK(BM_MemsetEllipseArea)->Apply(sizes);
 BENCHMARK(BM_StoreLinePixels)->Apply(sizes);
+BENCHMARK(BM_FilledEllipseBesideLimit)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_Line3BesideLimit)->Apply(sizes)->UseManualTime();
 
 }  // namespace

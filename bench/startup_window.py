@@ -4,7 +4,8 @@ under one Xvfb, runs alternating, medians and the ratio pair by pair.
 
 Usage: bench/startup_window.py [BUILD_DIR] [RUNS]
 The window counts as shown when the X server reports a viewable window of the editor's title,
-openbox managing the screen as a desktop's window manager would.
+openbox managing the screen as a desktop's window manager would. bench/window_shown waits for the
+server's notifications, so nothing polls beside the program while it starts.
 """
 import os
 import statistics
@@ -16,23 +17,12 @@ TITLE = "Графический редактор"
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def time_to_window(command, env):
-    start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    try:
-        while True:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip()
-            if found:
-                return time.perf_counter() - start
-            if process.poll() is not None:
-                raise SystemExit(f"{command[0]} ended before its window showed: {process.stderr.read().decode()}")
-            if time.perf_counter() - start > 30:
-                raise SystemExit(f"{command[0]} showed no window in 30 s")
-            time.sleep(0.002)
-    finally:
-        process.kill()
-        process.wait()
+def time_to_window(command, env, build):
+    shown = subprocess.run([os.path.join(build, "bench", "window_shown"), TITLE] + command, env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if shown.returncode != 0:
+        raise SystemExit(f"{command[0]}: {shown.stderr.decode()}")
+    return float(shown.stdout) / 1000
 
 
 def main():
@@ -62,11 +52,11 @@ def main():
         one_menu = empty + ["--menu"]
         commands = [editor, empty, one_menu]
         for command in commands:  # warm the file cache
-            time_to_window(command, env)
+            time_to_window(command, env, build)
         times = [[], [], []]
         for _ in range(runs):
             for command, seen in zip(commands, times):
-                seen.append(time_to_window(command, env))
+                seen.append(time_to_window(command, env, build))
         editor_times, empty_times, menu_times = times
         print(f"load average {os.getloadavg()[0]:.2f}, {runs} runs each, alternating")
         print(f"editor window shown:         median {statistics.median(editor_times) * 1000:7.1f} ms")

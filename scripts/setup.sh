@@ -8,7 +8,7 @@ build="${BUILD_DIR:-$root/build}"
 
 packages=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-translations-l10n libfontconfig-dev libpng-dev libstb-dev
+  qt6-base-dev qt6-translations-l10n libfontconfig-dev libpng-dev libstb-dev libxcb1-dev pkg-config
   libgtest-dev libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xvfb xdotool xclip x11-utils imagemagick openbox fonts-liberation fonts-droid-fallback fonts-stix fonts-symbola python3 desktop-file-utils

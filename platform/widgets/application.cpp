@@ -13,6 +13,7 @@
 #include "platform/graphics/errors.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/form_font.h"
 
 TApplication* Application = nullptr;
 
@@ -40,8 +41,14 @@ void handle_handler_exception(std::exception_ptr error) noexcept {
 
 TApplication::TApplication() : Title(QStringLiteral("Графический редактор")), font_setup_([] { FcInit(); }) {
     Application = this;
+    // The menu bar stays in the window, whose client area is laid out below it; a desktop's global
+    // menu would take it out. Not asking the desktop for one also spares the start its round trip.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     qt_ = std::make_unique<QApplication>(argc_, argv_);
     font_setup_.join();
+    // The fonts are made ready here while the main form's pictures and widgets are made; the
+    // first text laid out waits for Qt's font list only if it is not done by then.
+    font_list_ = std::jthread(prepare_fonts);
     QApplication::setApplicationName(QString::fromLatin1(program_name_));
     // Ties the window to the installed desktop entry (its name and icon) on Wayland too.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(program_name_));
@@ -49,6 +56,7 @@ TApplication::TApplication() : Title(QStringLiteral("Графический ре
 }
 
 TApplication::~TApplication() {
+    if (font_list_.joinable()) font_list_.join();
     forms_.clear();
     if (translator_) QCoreApplication::removeTranslator(translator_.get());
     translator_.reset();

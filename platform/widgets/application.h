@@ -55,6 +55,7 @@ private:
     // Reads the font configuration while Qt connects to the display: the first text laid out
     // (the window's menus and boxes) would otherwise wait for it. Joined before any form exists.
     std::jthread font_setup_;
+    std::jthread font_list_;
     int argc_ = 1;
     char program_name_[12] = "grapheditor";
     char* argv_[2] = {program_name_, nullptr};

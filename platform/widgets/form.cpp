@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWindow>
 
 #include "platform/widgets/application.h"
+#include "platform/widgets/form_font.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/menu.h"
 
@@ -34,24 +34,6 @@ protected:
 };
 
 constexpr int kNoDragStep = 30000;
-
-QFont form_font() {
-    // "MS Sans Serif" at 11 pixels, else the nearest sans-serif face of the same size. The first
-    // installed face of the list is named alone: Qt looks up fallbacks for every family it is
-    // given that is missing, a few milliseconds of the window's start each.
-    static const QStringList wanted = {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                                       QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
-    const QStringList installed = QFontDatabase::families();
-    QFont font;
-    const auto first = std::find_if(wanted.begin(), wanted.end(), [&](const QString& family) {
-        return installed.contains(family, Qt::CaseInsensitive);
-    });
-    if (first != wanted.end()) font.setFamily(*first);
-    else font.setFamilies(wanted);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
 
 }  // namespace
 
