@@ -45,6 +45,8 @@ def main():
                                    stderr=subprocess.DEVNULL)
         while b"window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
                                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout:
+            if manager.poll() is not None:
+                raise SystemExit("openbox ended before it managed the screen")
             time.sleep(0.05)
         env.pop("QT_QPA_PLATFORM", None)
         editor = [os.path.join(build, "grapheditor")]

@@ -86,16 +86,16 @@ int main(int argc, char** argv) {
     int status = 1;
     pollfd server{xcb_get_file_descriptor(c), POLLIN, 0};
     for (;;) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) {
+            std::fprintf(stderr, "window_shown: no window in 30 s\n");
+            break;
+        }
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (!event) {
             if (xcb_connection_has_error(c)) break;
             if (waitpid(child, nullptr, WNOHANG) == child) {
                 std::fprintf(stderr, "window_shown: %s ended before its window showed\n", argv[2]);
                 return 1;
-            }
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) {
-                std::fprintf(stderr, "window_shown: no window in 30 s\n");
-                break;
             }
             poll(&server, 1, 100);
             continue;
