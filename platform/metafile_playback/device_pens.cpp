@@ -69,6 +69,8 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
     wide.width = width;
     wide.shape = shape;
     wide.minor_shift = centring;
+    // A pen of even width is moved half a pixel up or down along segments near the diagonal.
+    if (centring == 0) wide.diagonal_shift = 0.5;
     wide.cap = pen.capStyle() == Qt::FlatCap     ? LineCap::flat
                : pen.capStyle() == Qt::SquareCap ? LineCap::square
                                                  : LineCap::round;
@@ -100,8 +102,10 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
             add_wide_figure(outline, figure, closed, wide);
             continue;
         }
-        for (const QPolygonF& dash : dash_figure(figure, closed, pattern, std::size_t(kMostDashes)))
-            add_wide_figure(outline, dash, false, wide);
+        // A dash is centred as the segment of the figure it lies along, not as the line between its
+        // ends on whole pixels.
+        for (const Dash& dash : dash_figure(figure, closed, pattern, std::size_t(kMostDashes)))
+            add_wide_figure(outline, dash.points, false, wide, dash.along);
     }
     return outline;
 }

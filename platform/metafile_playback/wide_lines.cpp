@@ -12,6 +12,9 @@ constexpr double kRoundingSlack = 1e-9;
 // half widths: the square root of 1.5, where the minor-axis rule leaves off at a slope of 1 in
 // the square root of 2 (about 35 degrees).
 constexpr double kWidestSide = 1.2247448713915890;
+// Segments whose longer extent is less than this many times their shorter one lie near the
+// diagonal: the slope of 1 in the square root of 2 where kWidestSide takes over.
+constexpr double kNearDiagonal = 1.4142135623730951;
 
 double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
@@ -104,7 +107,8 @@ QPolygonF distinct_points(const QPolygonF& points) {
 
 }  // namespace
 
-void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed, const WidePen& pen) {
+void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed, const WidePen& pen,
+                     std::span<const QPointF> along) {
     QPolygonF points = distinct_points(figure);
     if (closed && points.size() > 1 && points.front() == points.back()) points.removeLast();
     const qsizetype n = points.size();
@@ -114,13 +118,17 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     }
     const qsizetype segments = closed && n > 2 ? n : n - 1;
     auto segment = [&](qsizetype i) { return points[(i + 1) % n] - points[i % n]; };
-    // Each segment, with what joins and caps it, moved along its minor axis by the pen's centring:
-    // right of a steep segment, down from a flat one or one that rises to the right, up from one
-    // that falls to the right.
+    // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
+    // or down; elsewhere along its minor axis, right of a steep segment, down from a flat one or one
+    // that rises to the right, up from one that falls to the right.
+    const bool given = qsizetype(along.size()) == segments;
     auto centred = [&](qsizetype i) {
-        const QPointF d = segment(i);
-        if (std::abs(d.x()) < std::abs(d.y())) return QPointF(pen.minor_shift, 0);
+        const QPointF d = given ? along[std::size_t(i)] : segment(i);
+        const double ax = std::abs(d.x()), ay = std::abs(d.y());
         const bool falls = d.x() * d.y() > 0;
+        if (pen.diagonal_shift != 0 && std::max(ax, ay) < kNearDiagonal * std::min(ax, ay))
+            return QPointF(0, falls ? -pen.diagonal_shift : pen.diagonal_shift);
+        if (ax < ay) return QPointF(pen.minor_shift, 0);
         return QPointF(0, falls ? -pen.minor_shift : pen.minor_shift);
     };
     for (qsizetype i = 0; i < segments; ++i) {
@@ -138,9 +146,9 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     }
 }
 
-std::vector<QPolygonF> dash_figure(const QPolygonF& figure, bool closed, const std::vector<double>& pattern,
-                                   std::size_t most_dashes) {
-    std::vector<QPolygonF> dashes;
+std::vector<Dash> dash_figure(const QPolygonF& figure, bool closed, const std::vector<double>& pattern,
+                              std::size_t most_dashes) {
+    std::vector<Dash> dashes;
     double period = 0;
     for (double d : pattern) period += d;
     if (pattern.empty() || !(period > 0)) return dashes;
@@ -156,11 +164,18 @@ std::vector<QPolygonF> dash_figure(const QPolygonF& figure, bool closed, const s
         auto towards_start = [](double v) { return std::trunc(v + std::copysign(kRoundingSlack, v)); };
         return start + QPointF(towards_start(offset.x()), towards_start(offset.y()));
     };
+    // Carries a dash on to `p` along a segment running along d.
+    auto extend = [](Dash& dash, QPointF p, QPointF d) {
+        if (!dash.points.isEmpty() && dash.points.back() == p) return;
+        if (!dash.points.isEmpty()) dash.along.push_back(d);
+        dash.points.append(p);
+    };
     std::size_t entry = 0;
     double left = pattern[0];  // of the current entry
-    QPolygonF dash;
+    Dash dash;
     bool in_dash = true;
-    if (!points.isEmpty()) dash.append(points[0]);
+    if (!points.isEmpty()) dash.points.append(points[0]);
+    std::size_t pieces = 0;  // of the current dash, repeated points included
     for (qsizetype i = 0; i + 1 < points.size(); ++i) {
         const QPointF p = points[i], d = points[i + 1] - p;
         const double len = length_of(d);
@@ -168,21 +183,23 @@ std::vector<QPolygonF> dash_figure(const QPolygonF& figure, bool closed, const s
         while (len - at > left) {
             at += left;
             const QPointF here = whole(p, d * (at / len));
+            extend(dash, here, d);
             if (in_dash) {
-                dash.append(here);
                 dashes.push_back(dash);
-                dash.clear();
-            } else {
-                dash.append(here);
+                dash = Dash{};
             }
+            pieces = 0;
             in_dash = !in_dash;
             entry = (entry + 1) % pattern.size();
             left = pattern[entry];
         }
         left -= len - at;
-        if (in_dash) dash.append(points[i + 1]);
+        if (in_dash) {
+            extend(dash, points[i + 1], d);
+            ++pieces;
+        }
     }
-    if (in_dash && dash.size() > 1) dashes.push_back(dash);
+    if (in_dash && pieces > 0) dashes.push_back(dash);
     return dashes;
 }
 
