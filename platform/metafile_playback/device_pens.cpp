@@ -69,8 +69,9 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
     wide.width = width;
     wide.shape = shape;
     wide.minor_shift = centring;
-    // A pen of even width is moved half a pixel up or down along segments near the diagonal.
-    if (centring == 0) wide.diagonal_shift = 0.5;
+    // Near the diagonal the half pixel goes the other way round: a pen of even width is moved half
+    // a pixel up or down there, one of odd width lies on the points.
+    wide.diagonal_shift = centring == 0 ? 0.5 : 0;
     wide.cap = pen.capStyle() == Qt::FlatCap     ? LineCap::flat
                : pen.capStyle() == Qt::SquareCap ? LineCap::square
                                                  : LineCap::round;

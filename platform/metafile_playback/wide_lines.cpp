@@ -119,14 +119,14 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     const qsizetype segments = closed && n > 2 ? n : n - 1;
     auto segment = [&](qsizetype i) { return points[(i + 1) % n] - points[i % n]; };
     // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
-    // or down; elsewhere along its minor axis, right of a steep segment, down from a flat one or one
-    // that rises to the right, up from one that falls to the right.
+    // or down by the diagonal shift; elsewhere along its minor axis, right of a steep segment, down
+    // from a flat one or one that rises to the right, up from one that falls to the right.
     const bool given = qsizetype(along.size()) == segments;
     auto centred = [&](qsizetype i) {
         const QPointF d = given ? along[std::size_t(i)] : segment(i);
         const double ax = std::abs(d.x()), ay = std::abs(d.y());
         const bool falls = d.x() * d.y() > 0;
-        if (pen.diagonal_shift != 0 && std::max(ax, ay) < kNearDiagonal * std::min(ax, ay))
+        if (std::max(ax, ay) < kNearDiagonal * std::min(ax, ay))
             return QPointF(0, falls ? -pen.diagonal_shift : pen.diagonal_shift);
         if (ax < ay) return QPointF(pen.minor_shift, 0);
         return QPointF(0, falls ? -pen.minor_shift : pen.minor_shift);
