@@ -103,8 +103,8 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
             add_wide_figure(outline, figure, closed, wide);
             continue;
         }
-        // A dash is centred as the segment of the figure it lies along, not as the line between its
-        // ends on whole pixels.
+        // A dash is drawn as the figure's segment it lies along, centred, widened and ended square
+        // to it; only its ends are moved to whole pixels.
         for (const Dash& dash : dash_figure(figure, closed, pattern, std::size_t(kMostDashes)))
             add_wide_figure(outline, dash.points, false, wide, dash.along);
     }

@@ -117,13 +117,17 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
         return;
     }
     const qsizetype segments = closed && n > 2 ? n : n - 1;
-    auto segment = [&](qsizetype i) { return points[(i + 1) % n] - points[i % n]; };
+    // The direction each segment is taken to run: its own, or the one `along` gives it, which sets
+    // its centring, its sides and the joins and caps at its ends.
+    const bool given = qsizetype(along.size()) == segments;
+    auto segment = [&](qsizetype i) {
+        return given ? along[std::size_t(i % segments)] : points[(i + 1) % n] - points[i % n];
+    };
     // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
     // or down by the diagonal shift; elsewhere along its minor axis, right of a steep segment, down
     // from a flat one or one that rises to the right, up from one that falls to the right.
-    const bool given = qsizetype(along.size()) == segments;
     auto centred = [&](qsizetype i) {
-        const QPointF d = given ? along[std::size_t(i)] : segment(i);
+        const QPointF d = segment(i);
         const double ax = std::abs(d.x()), ay = std::abs(d.y());
         const bool falls = d.x() * d.y() > 0;
         if (std::max(ax, ay) < kNearDiagonal * std::min(ax, ay))
@@ -133,7 +137,7 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     };
     for (qsizetype i = 0; i < segments; ++i) {
         const QPointF p = points[i] + centred(i), q = points[(i + 1) % n] + centred(i);
-        const QPointF side = side_offset(q - p, pen);
+        const QPointF side = side_offset(segment(i), pen);
         add_polygon(outline, {p + side, q + side, q - side, p - side});
     }
     for (qsizetype i = 1; i < segments; ++i)
@@ -141,8 +145,8 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     if (segments == n) {
         add_join(outline, points[0] + centred(n - 1), segment(n - 1), segment(0), pen);
     } else {
-        add_cap(outline, points[0] + centred(0), points[0] - points[1], pen);
-        add_cap(outline, points[n - 1] + centred(n - 2), points[n - 1] - points[n - 2], pen);
+        add_cap(outline, points[0] + centred(0), -segment(0), pen);
+        add_cap(outline, points[n - 1] + centred(n - 2), segment(n - 2), pen);
     }
 }
 

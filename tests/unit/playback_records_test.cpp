@@ -369,8 +369,9 @@ TEST(Playback, NearTheDiagonalAnEvenWidthStrokeLiesHalfAPixelUpOrDownAndAnOddOne
     // Along segments nearer the diagonal than a slope of 1 in the square root of 2 the half pixel
     // goes by the width the other way round: a pen 4 wide lies half a pixel down where the segment
     // rises to the right and up where it falls, pens 3 and 5 wide lie on the points. Each solid run
-    // checked is a pixel over from where the other centring puts it. A dotted pen's dot lies as its
-    // segment does, even one whose ends on whole pixels, (51, 54) and (53, 51), lie steeper than that.
+    // checked is a pixel over from where the other centring puts it. A dotted pen's dot is drawn as
+    // its segment runs, centred, widened and ended square to it, even where the dot's ends on whole
+    // pixels run otherwise: from (51, 54) to (53, 51) steeper, from (66, 36) to (69, 33) diagonally.
     constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricFlatMiter = 0x10000 | 0x200 | 0x2000, PS_DOT = 2;
     const struct {
         const char* name;
@@ -388,6 +389,7 @@ TEST(Playback, NearTheDiagonalAnEvenWidthStrokeLiesHalfAPixelUpOrDownAndAnOddOne
         {"odd, shallow, falling", 0, 5, 10, 10, 50, 40, 13, false, {9, 16}},
         {"dotted, middle of a dot", PS_DOT, 4, 20, 90, 80, 20, 52, true, {50, 53}},
         {"dotted, end of a dot", PS_DOT, 4, 20, 90, 80, 20, 54, true, {51, 54}},
+        {"dotted, start of a dot", PS_DOT, 4, 20, 90, 80, 20, 34, true, {65, 69}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
