@@ -69,6 +69,9 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
     wide.width = width;
     wide.shape = shape;
     wide.minor_shift = centring;
+    // Near the diagonal the half pixel goes the other way round: a pen of even width is moved half
+    // a pixel up or down there, one of odd width lies on the points.
+    wide.diagonal_shift = centring == 0 ? 0.5 : 0;
     wide.cap = pen.capStyle() == Qt::FlatCap     ? LineCap::flat
                : pen.capStyle() == Qt::SquareCap ? LineCap::square
                                                  : LineCap::round;
@@ -100,8 +103,10 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
             add_wide_figure(outline, figure, closed, wide);
             continue;
         }
-        for (const QPolygonF& dash : dash_figure(figure, closed, pattern, std::size_t(kMostDashes)))
-            add_wide_figure(outline, dash, false, wide);
+        // A dash is drawn as the figure's segment it lies along, centred, widened and ended square
+        // to it; only its ends are moved to whole pixels.
+        for (const Dash& dash : dash_figure(figure, closed, pattern, std::size_t(kMostDashes)))
+            add_wide_figure(outline, dash.points, false, wide, dash.along);
     }
     return outline;
 }

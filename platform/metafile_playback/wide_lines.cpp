@@ -12,6 +12,9 @@ constexpr double kRoundingSlack = 1e-9;
 // half widths: the square root of 1.5, where the minor-axis rule leaves off at a slope of 1 in
 // the square root of 2 (about 35 degrees).
 constexpr double kWidestSide = 1.2247448713915890;
+// Segments whose longer extent is less than this many times their shorter one lie near the
+// diagonal: the slope of 1 in the square root of 2 where kWidestSide takes over.
+constexpr double kNearDiagonal = 1.4142135623730951;
 
 double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
@@ -104,7 +107,8 @@ QPolygonF distinct_points(const QPolygonF& points) {
 
 }  // namespace
 
-void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed, const WidePen& pen) {
+void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed, const WidePen& pen,
+                     std::span<const QPointF> along) {
     QPolygonF points = distinct_points(figure);
     if (closed && points.size() > 1 && points.front() == points.back()) points.removeLast();
     const qsizetype n = points.size();
@@ -113,19 +117,27 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
         return;
     }
     const qsizetype segments = closed && n > 2 ? n : n - 1;
-    auto segment = [&](qsizetype i) { return points[(i + 1) % n] - points[i % n]; };
-    // Each segment, with what joins and caps it, moved along its minor axis by the pen's centring:
-    // right of a steep segment, down from a flat one or one that rises to the right, up from one
-    // that falls to the right.
+    // The direction each segment is taken to run: its own, or the one `along` gives it, which sets
+    // its centring, its sides and the joins and caps at its ends.
+    const bool given = qsizetype(along.size()) == segments;
+    auto segment = [&](qsizetype i) {
+        return given ? along[std::size_t(i % segments)] : points[(i + 1) % n] - points[i % n];
+    };
+    // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
+    // or down by the diagonal shift; elsewhere along its minor axis, right of a steep segment, down
+    // from a flat one or one that rises to the right, up from one that falls to the right.
     auto centred = [&](qsizetype i) {
         const QPointF d = segment(i);
-        if (std::abs(d.x()) < std::abs(d.y())) return QPointF(pen.minor_shift, 0);
+        const double ax = std::abs(d.x()), ay = std::abs(d.y());
         const bool falls = d.x() * d.y() > 0;
+        if (std::max(ax, ay) < kNearDiagonal * std::min(ax, ay))
+            return QPointF(0, falls ? -pen.diagonal_shift : pen.diagonal_shift);
+        if (ax < ay) return QPointF(pen.minor_shift, 0);
         return QPointF(0, falls ? -pen.minor_shift : pen.minor_shift);
     };
     for (qsizetype i = 0; i < segments; ++i) {
         const QPointF p = points[i] + centred(i), q = points[(i + 1) % n] + centred(i);
-        const QPointF side = side_offset(q - p, pen);
+        const QPointF side = side_offset(segment(i), pen);
         add_polygon(outline, {p + side, q + side, q - side, p - side});
     }
     for (qsizetype i = 1; i < segments; ++i)
@@ -133,14 +145,14 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     if (segments == n) {
         add_join(outline, points[0] + centred(n - 1), segment(n - 1), segment(0), pen);
     } else {
-        add_cap(outline, points[0] + centred(0), points[0] - points[1], pen);
-        add_cap(outline, points[n - 1] + centred(n - 2), points[n - 1] - points[n - 2], pen);
+        add_cap(outline, points[0] + centred(0), -segment(0), pen);
+        add_cap(outline, points[n - 1] + centred(n - 2), segment(n - 2), pen);
     }
 }
 
-std::vector<QPolygonF> dash_figure(const QPolygonF& figure, bool closed, const std::vector<double>& pattern,
-                                   std::size_t most_dashes) {
-    std::vector<QPolygonF> dashes;
+std::vector<Dash> dash_figure(const QPolygonF& figure, bool closed, const std::vector<double>& pattern,
+                              std::size_t most_dashes) {
+    std::vector<Dash> dashes;
     double period = 0;
     for (double d : pattern) period += d;
     if (pattern.empty() || !(period > 0)) return dashes;
@@ -156,11 +168,18 @@ std::vector<QPolygonF> dash_figure(const QPolygonF& figure, bool closed, const s
         auto towards_start = [](double v) { return std::trunc(v + std::copysign(kRoundingSlack, v)); };
         return start + QPointF(towards_start(offset.x()), towards_start(offset.y()));
     };
+    // Carries a dash on to `p` along a segment running along d.
+    auto extend = [](Dash& dash, QPointF p, QPointF d) {
+        if (!dash.points.isEmpty() && dash.points.back() == p) return;
+        if (!dash.points.isEmpty()) dash.along.push_back(d);
+        dash.points.append(p);
+    };
     std::size_t entry = 0;
     double left = pattern[0];  // of the current entry
-    QPolygonF dash;
+    Dash dash;
     bool in_dash = true;
-    if (!points.isEmpty()) dash.append(points[0]);
+    if (!points.isEmpty()) dash.points.append(points[0]);
+    std::size_t pieces = 0;  // of the current dash, repeated points included
     for (qsizetype i = 0; i + 1 < points.size(); ++i) {
         const QPointF p = points[i], d = points[i + 1] - p;
         const double len = length_of(d);
@@ -168,21 +187,23 @@ std::vector<QPolygonF> dash_figure(const QPolygonF& figure, bool closed, const s
         while (len - at > left) {
             at += left;
             const QPointF here = whole(p, d * (at / len));
+            extend(dash, here, d);
             if (in_dash) {
-                dash.append(here);
                 dashes.push_back(dash);
-                dash.clear();
-            } else {
-                dash.append(here);
+                dash = Dash{};
             }
+            pieces = 0;
             in_dash = !in_dash;
             entry = (entry + 1) % pattern.size();
             left = pattern[entry];
         }
         left -= len - at;
-        if (in_dash) dash.append(points[i + 1]);
+        if (in_dash) {
+            extend(dash, points[i + 1], d);
+            ++pieces;
+        }
     }
-    if (in_dash && dash.size() > 1) dashes.push_back(dash);
+    if (in_dash && pieces > 0) dashes.push_back(dash);
     return dashes;
 }
 

@@ -4,6 +4,7 @@
 #include <QPolygonF>
 #include <QTransform>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace playback {
@@ -27,6 +28,16 @@ struct WidePen {
     // How far each segment is moved along its minor axis (across it): right of a steep segment,
     // down from a flat one or one rising to the right, up from one falling to the right.
     double minor_shift = 0;
+    // How far a segment nearer the diagonal than a slope of 1 in the square root of 2 is moved
+    // instead, steep or shallow: down from one rising to the right, up from one falling to the right.
+    double diagonal_shift = 0;
+};
+
+// A dash of a figure: its points, and for each piece between them the direction of the figure's
+// segment it lies along.
+struct Dash {
+    QPolygonF points;
+    std::vector<QPointF> along;
 };
 
 // Adds to `outline` the area a wide pen covers along a figure of straight segments, as the
@@ -34,15 +45,18 @@ struct WidePen {
 // the segment's minor axis rather than across it (a slanted stroke is wider than an upright one),
 // though never more than 22% wider measured across it, which that rule reaches at a slope of 1
 // in the square root of 2; with the pen's joins between segments and its caps at the ends of an
-// open figure. The pieces overlap: fill the outline with the winding rule.
-void add_wide_figure(QPainterPath& outline, const QPolygonF& points, bool closed, const WidePen& pen);
+// open figure. The pieces overlap: fill the outline with the winding rule. Each segment is taken
+// to run in its own direction, or in the one `along` gives it (one for each segment of the figure
+// without repeated points): that direction sets its centring, its sides, its joins and its caps.
+void add_wide_figure(QPainterPath& outline, const QPolygonF& points, bool closed, const WidePen& pen,
+                     std::span<const QPointF> along = {});
 
 // The dashes of a figure under a dash pattern (lengths along the figure, a dash first, then gaps
 // and dashes in turn; the pattern starts afresh on each figure). The figure's points are whole
 // pixels; a dash's ends between them are moved to whole pixels towards the start of their segment,
-// as the platform places them. Empty when the figure would take more than
-// `most_dashes` dashes.
-std::vector<QPolygonF> dash_figure(const QPolygonF& points, bool closed, const std::vector<double>& pattern,
-                                   std::size_t most_dashes);
+// as the platform places them; a dash's points do not repeat. Empty when the figure would take
+// more than `most_dashes` dashes.
+std::vector<Dash> dash_figure(const QPolygonF& points, bool closed, const std::vector<double>& pattern,
+                              std::size_t most_dashes);
 
 }  // namespace playback

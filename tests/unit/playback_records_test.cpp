@@ -365,6 +365,42 @@ TEST(Playback, WideStrokeWidensAlongTheMinorAxisOnlyUpToASlopeOfOneInRootTwo) {
     }
 }
 
+TEST(Playback, NearTheDiagonalAnEvenWidthStrokeLiesHalfAPixelUpOrDownAndAnOddOneOnItsPoints) {
+    // Along segments nearer the diagonal than a slope of 1 in the square root of 2 the half pixel
+    // goes by the width the other way round: a pen 4 wide lies half a pixel down where the segment
+    // rises to the right and up where it falls, pens 3 and 5 wide lie on the points. Each solid run
+    // checked is a pixel over from where the other centring puts it. A dotted pen's dot is drawn as
+    // its segment runs, centred, widened and ended square to it, even where the dot's ends on whole
+    // pixels run otherwise: from (51, 54) to (53, 51) steeper, from (66, 36) to (69, 33) diagonally.
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricFlatMiter = 0x10000 | 0x200 | 0x2000, PS_DOT = 2;
+    const struct {
+        const char* name;
+        std::uint32_t style, width;
+        std::uint32_t x0, y0, x1, y1;
+        int at;
+        bool row;
+        std::pair<int, int> run;
+    } cases[] = {
+        {"even, steep, rising", 0, 4, 20, 90, 50, 50, 57, true, {43, 48}},
+        {"even, steep, falling", 0, 4, 60, 10, 90, 50, 15, true, {62, 67}},
+        {"even, shallow, falling", 0, 4, 10, 10, 50, 40, 13, false, {9, 14}},
+        {"even, shallow, rising", 0, 4, 50, 90, 90, 60, 53, false, {86, 91}},
+        {"odd, steep, rising", 0, 3, 20, 90, 50, 50, 55, true, {44, 48}},
+        {"odd, shallow, falling", 0, 5, 10, 10, 50, 40, 13, false, {9, 16}},
+        {"dotted, middle of a dot", PS_DOT, 4, 20, 90, 80, 20, 52, true, {50, 53}},
+        {"dotted, end of a dot", PS_DOT, 4, 20, 90, 80, 20, 54, true, {51, 54}},
+        {"dotted, start of a dot", PS_DOT, 4, 20, 90, 80, 20, 34, true, {65, 69}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes pen =
+            record(EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, kGeometricFlatMiter | c.style, c.width, 0, kRedBrush, 0, 0});
+        const auto shown = playback::play_metafile(
+            emf({pen, select(1), record(EMR_MOVETOEX, {c.x0, c.y0}), record(EMR_LINETO, {c.x1, c.y1})}));
+        EXPECT_EQ(red_run(shown, c.at, c.row), c.run);
+    }
+}
+
 TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
     // Window 100 x 100 on a viewport 200 x 100: a pen 5 units wide is 10 pixels across an upright
     // line and 5 across a flat one.
