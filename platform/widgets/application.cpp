@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "platform/graphics/errors.h"
+#include "platform/widgets/deferred_icon_style.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/form_font.h"
@@ -45,6 +46,7 @@ TApplication::TApplication() : Title(QStringLiteral("Графический ре
     // menu would take it out. Not asking the desktop for one also spares the start its round trip.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     qt_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setStyle(new DeferredIconStyle);
     font_setup_.join();
     // The fonts are made ready here while the main form's pictures and widgets are made; the
     // first text laid out waits for Qt's font list only if it is not done by then.

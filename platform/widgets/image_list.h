@@ -13,7 +13,7 @@ public:
     const int Width;
     const int Height;
 
-    // Adds an image read from a file or resource path; returns its index.
+    // Adds a PNG image read from a file or resource path; returns its index.
     int Add(const QString& path);
     int Count() const { return int(images_.size()); }
     // The image at an index, or a null icon outside the list.

@@ -17,6 +17,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QToolTip>
 #include <QWindow>
 
@@ -132,6 +133,22 @@ TEST_F(Window, NoToolTipIsEverShown) {
     QHelpEvent event(QEvent::ToolTip, {5, 5}, form->Edit1->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(form->Edit1, &event);
     EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// The arrow a menu bar too narrow for its entries shows is read only when drawn, and is then the
+// style's own.
+TEST_F(Window, MenuBarArrowIsTheStylesOwnArrowWhenDrawn) {
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    for (QStyle::StandardPixmap arrow :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon icon = style->standardIcon(arrow);
+        EXPECT_FALSE(icon.isNull()) << arrow;
+        const QImage drawn = icon.pixmap(16, 16).toImage();
+        const QImage own = style->baseStyle()->standardIcon(arrow).pixmap(16, 16).toImage();
+        ASSERT_FALSE(own.isNull()) << arrow;
+        EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), own.convertToFormat(QImage::Format_ARGB32)) << arrow;
+    }
 }
 
 TEST_F(Window, ImageListHoldsSixTransparentImagesOfWhatTheButtonsDo) {
