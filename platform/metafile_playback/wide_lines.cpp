@@ -15,6 +15,10 @@ constexpr double kWidestSide = 1.2247448713915890;
 // Segments whose longer extent is less than this many times their shorter one lie near the
 // diagonal: the slope of 1 in the square root of 2 where kWidestSide takes over.
 constexpr double kNearDiagonal = 1.4142135623730951;
+// Near the diagonal a shallow segment's sides lie nearer it than a steep one's: this many half
+// widths across it, as measured on the platform's dashes of widths 3 to 5 falling at 7 in 8
+// (against about kWidestSide on those rising at 7 in 6).
+constexpr double kWidestShallowSide = 1.1;
 
 double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
@@ -27,12 +31,16 @@ double reach(const WidePen& pen, QPointF u) {
 
 // Where the pen's shape reaches to the left of a segment running along d, measured along the
 // segment's minor axis; nearer the diagonal than a slope of 1 in the square root of 2 the side
-// stays kWidestSide half widths from the segment, measured across it.
+// stays kWidestSide half widths from a steep segment, measured across it, and kWidestShallowSide
+// from a shallow one.
 QPointF side_offset(QPointF d, const WidePen& pen) {
-    const double major = std::max(std::abs(d.x()), std::abs(d.y()));
+    const double ax = std::abs(d.x()), ay = std::abs(d.y());
+    const double major = std::max(ax, ay);
+    const bool near_diagonal = major < kNearDiagonal * std::min(ax, ay);
+    const double widest = near_diagonal && ax > ay ? kWidestShallowSide : kWidestSide;
     const QPointF left(-d.y(), d.x());
     const double length = length_of(d);
-    return left / length * (reach(pen, left / length) * std::min(length / major, kWidestSide));
+    return left / length * (reach(pen, left / length) * std::min(length / major, widest));
 }
 
 // Every piece goes round the same way, so that under the winding rule overlaps add up and none

@@ -365,6 +365,28 @@ TEST(Playback, WideStrokeWidensAlongTheMinorAxisOnlyUpToASlopeOfOneInRootTwo) {
     }
 }
 
+TEST(Playback, NearTheDiagonalAShallowStrokeIsNarrowerThanASteepOne) {
+    // A pen 10 wide along a segment of slope 7 in 6 and its mirror image in the diagonal, 6 in 7:
+    // the steep one's sides lie 5 times the square root of 1.5 from the line, 16.1 pixels apart
+    // along a row; the shallow one's 5.5 from it, 14.5 apart down a column.
+    const struct {
+        const char* name;
+        std::uint32_t x1, y1;
+        bool row;
+        int shortest, longest;
+    } cases[] = {{"steep", 70, 80, true, 16, 17}, {"shallow", 80, 70, false, 14, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(
+            emf({geometric_pen(10), select(1), record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {c.x1, c.y1})}));
+        for (int at = 40; at < 46; ++at) {
+            const auto run = red_run(shown, at, c.row);
+            EXPECT_GE(run.second - run.first + 1, c.shortest) << at;
+            EXPECT_LE(run.second - run.first + 1, c.longest) << at;
+        }
+    }
+}
+
 TEST(Playback, NearTheDiagonalAnEvenWidthStrokeLiesHalfAPixelUpOrDownAndAnOddOneOnItsPoints) {
     // Along segments nearer the diagonal than a slope of 1 in the square root of 2 the half pixel
     // goes by the width the other way round: a pen 4 wide lies half a pixel down where the segment
@@ -384,9 +406,9 @@ TEST(Playback, NearTheDiagonalAnEvenWidthStrokeLiesHalfAPixelUpOrDownAndAnOddOne
         {"even, steep, rising", 0, 4, 20, 90, 50, 50, 57, true, {43, 48}},
         {"even, steep, falling", 0, 4, 60, 10, 90, 50, 15, true, {62, 67}},
         {"even, shallow, falling", 0, 4, 10, 10, 50, 40, 13, false, {9, 14}},
-        {"even, shallow, rising", 0, 4, 50, 90, 90, 60, 53, false, {86, 91}},
+        {"even, shallow, rising", 0, 4, 50, 90, 90, 60, 53, false, {86, 90}},
         {"odd, steep, rising", 0, 3, 20, 90, 50, 50, 55, true, {44, 48}},
-        {"odd, shallow, falling", 0, 5, 10, 10, 50, 40, 13, false, {9, 16}},
+        {"odd, shallow, falling", 0, 5, 10, 10, 50, 40, 13, false, {9, 15}},
         {"dotted, middle of a dot", PS_DOT, 4, 20, 90, 80, 20, 52, true, {50, 53}},
         {"dotted, end of a dot", PS_DOT, 4, 20, 90, 80, 20, 54, true, {51, 54}},
         {"dotted, start of a dot", PS_DOT, 4, 20, 90, 80, 20, 34, true, {65, 69}},
