@@ -132,14 +132,17 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
         return given ? along[std::size_t(i % segments)] : points[(i + 1) % n] - points[i % n];
     };
     // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
-    // or down by the diagonal shift; elsewhere along its minor axis, right of a steep segment, down
-    // from a flat one or one that rises to the right, up from one that falls to the right.
-    auto centred = [&](qsizetype i) {
+    // or down by the diagonal shift (though a round tip there stays on its point); elsewhere along
+    // its minor axis, right of a steep segment, down from a flat one or one that rises to the right,
+    // up from one that falls to the right.
+    auto centred = [&](qsizetype i, bool round_tip = false) {
         const QPointF d = segment(i);
         const double ax = std::abs(d.x()), ay = std::abs(d.y());
         const bool falls = d.x() * d.y() > 0;
-        if (std::max(ax, ay) < kNearDiagonal * std::min(ax, ay))
+        if (std::max(ax, ay) < kNearDiagonal * std::min(ax, ay)) {
+            if (round_tip) return QPointF();
             return QPointF(0, falls ? -pen.diagonal_shift : pen.diagonal_shift);
+        }
         if (ax < ay) return QPointF(pen.minor_shift, 0);
         return QPointF(0, falls ? -pen.minor_shift : pen.minor_shift);
     };
@@ -148,13 +151,14 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
         const QPointF side = side_offset(segment(i), pen);
         add_polygon(outline, {p + side, q + side, q - side, p - side});
     }
+    const bool round_joins = pen.join == LineJoin::round, round_caps = pen.cap == LineCap::round;
     for (qsizetype i = 1; i < segments; ++i)
-        add_join(outline, points[i] + centred(i - 1), segment(i - 1), segment(i), pen);
+        add_join(outline, points[i] + centred(i - 1, round_joins), segment(i - 1), segment(i), pen);
     if (segments == n) {
-        add_join(outline, points[0] + centred(n - 1), segment(n - 1), segment(0), pen);
+        add_join(outline, points[0] + centred(n - 1, round_joins), segment(n - 1), segment(0), pen);
     } else {
-        add_cap(outline, points[0] + centred(0), -segment(0), pen);
-        add_cap(outline, points[n - 1] + centred(n - 2), segment(n - 2), pen);
+        add_cap(outline, points[0] + centred(0, round_caps), -segment(0), pen);
+        add_cap(outline, points[n - 1] + centred(n - 2, round_caps), segment(n - 2), pen);
     }
 }
 

@@ -423,6 +423,27 @@ TEST(Playback, NearTheDiagonalAnEvenWidthStrokeLiesHalfAPixelUpOrDownAndAnOddOne
     }
 }
 
+TEST(Playback, NearTheDiagonalARoundTipOfEvenWidthStaysOnItsPoint) {
+    // A round-capped pen 4 wide from (20, 20) falling to (60, 55) and rising from (20, 80) to
+    // (60, 45): the band lies half a pixel up or down, but each start cap is the disc of radius 2
+    // about its point: of the first, column 18 takes rows 19 and 20 (not 18, were it moved up), of
+    // the second column 19 rows 78 to 81 (not 79 to 81, were it moved down).
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricRound = 0x10000;
+    const Bytes pen = record(EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, kGeometricRound, 4, 0, kRedBrush, 0, 0});
+    const struct {
+        const char* name;
+        std::uint32_t y0, x1, y1;
+        int column;
+        std::pair<int, int> run;
+    } cases[] = {{"falling", 20, 60, 55, 18, {19, 20}}, {"rising", 80, 60, 45, 19, {78, 81}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(
+            emf({pen, select(1), record(EMR_MOVETOEX, {20, c.y0}), record(EMR_LINETO, {c.x1, c.y1})}));
+        EXPECT_EQ(red_run(shown, c.column, false), c.run);
+    }
+}
+
 TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
     // Window 100 x 100 on a viewport 200 x 100: a pen 5 units wide is 10 pixels across an upright
     // line and 5 across a flat one.
