@@ -40,7 +40,12 @@ QPointF side_offset(QPointF d, const WidePen& pen) {
     const double widest = near_diagonal && ax > ay ? kWidestShallowSide : kWidestSide;
     const QPointF left(-d.y(), d.x());
     const double length = length_of(d);
-    return left / length * (reach(pen, left / length) * std::min(length / major, widest));
+    QPointF side = left / length * (reach(pen, left / length) * std::min(length / major, widest));
+    // Elsewhere a round pen's side of a steep segment lies a whole number of half pixels above or
+    // below its point, rounded away from it: a slope of 2 takes one more pixel along each row.
+    if (!near_diagonal && ay > ax && pen.shape.isIdentity())
+        side.setY(std::copysign(std::ceil(std::abs(side.y()) * 2 - kRoundingSlack) / 2, side.y()));
+    return side;
 }
 
 // Every piece goes round the same way, so that under the winding rule overlaps add up and none

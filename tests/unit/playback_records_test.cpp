@@ -349,6 +349,18 @@ TEST(Playback, OddWidthStrokeLiesHalfAPixelAboveAShallowSegmentFallingToTheRight
     EXPECT_EQ(red_run(rising, 32, false), std::make_pair(52, 54));
 }
 
+TEST(Playback, ASteepStrokeReachesWholeHalfPixelsAboveAndBelowItsPoints) {
+    // A pen 3 wide from (20, 80) up to (50, 20), a slope of 2: its sides lie 1.5 pixels along each
+    // row from the line and 0.75 along its column, taken as 1: every row takes 4 pixels, where
+    // 3.75 apart they would take 3 and 4 in turn.
+    const auto shown = playback::play_metafile(
+        emf({geometric_pen(3), select(1), record(EMR_MOVETOEX, {20, 80}), record(EMR_LINETO, {50, 20})}));
+    for (int y = 30; y < 70; ++y) {
+        const auto run = red_run(shown, y, true);
+        EXPECT_EQ(run.second - run.first + 1, 4) << "row " << y;
+    }
+}
+
 TEST(Playback, WideStrokeWidensAlongTheMinorAxisOnlyUpToASlopeOfOneInRootTwo) {
     // A pen 8 wide. Along a steep segment of slope 1 in 2 its sides lie 4 pixels from the line
     // along each row, 10 pixels apart; along the diagonal they would lie 16 apart by that rule,
