@@ -15,6 +15,10 @@ constexpr double kWidestSide = 1.2247448713915890;
 // Segments whose longer extent is less than this many times their shorter one lie near the
 // diagonal: the slope of 1 in the square root of 2 where kWidestSide takes over.
 constexpr double kNearDiagonal = 1.4142135623730951;
+// Near the diagonal a shallow segment's sides lie nearer it than a steep one's: this many half
+// widths across it, as measured on the platform's dashes of widths 3 to 5 falling at 7 in 8
+// (against about kWidestSide on those rising at 7 in 6).
+constexpr double kWidestShallowSide = 1.1;
 
 double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
@@ -27,12 +31,21 @@ double reach(const WidePen& pen, QPointF u) {
 
 // Where the pen's shape reaches to the left of a segment running along d, measured along the
 // segment's minor axis; nearer the diagonal than a slope of 1 in the square root of 2 the side
-// stays kWidestSide half widths from the segment, measured across it.
+// stays kWidestSide half widths from a steep segment, measured across it, and kWidestShallowSide
+// from a shallow one.
 QPointF side_offset(QPointF d, const WidePen& pen) {
-    const double major = std::max(std::abs(d.x()), std::abs(d.y()));
+    const double ax = std::abs(d.x()), ay = std::abs(d.y());
+    const double major = std::max(ax, ay);
+    const bool near_diagonal = major < kNearDiagonal * std::min(ax, ay);
+    const double widest = near_diagonal && ax > ay ? kWidestShallowSide : kWidestSide;
     const QPointF left(-d.y(), d.x());
     const double length = length_of(d);
-    return left / length * (reach(pen, left / length) * std::min(length / major, kWidestSide));
+    QPointF side = left / length * (reach(pen, left / length) * std::min(length / major, widest));
+    // Elsewhere a round pen's side of a steep segment lies a whole number of half pixels above or
+    // below its point, rounded away from it: a slope of 2 takes one more pixel along each row.
+    if (!near_diagonal && ay > ax && pen.shape.isIdentity())
+        side.setY(std::copysign(std::ceil(std::abs(side.y()) * 2 - kRoundingSlack) / 2, side.y()));
+    return side;
 }
 
 // Every piece goes round the same way, so that under the winding rule overlaps add up and none
@@ -124,14 +137,17 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
         return given ? along[std::size_t(i % segments)] : points[(i + 1) % n] - points[i % n];
     };
     // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
-    // or down by the diagonal shift; elsewhere along its minor axis, right of a steep segment, down
-    // from a flat one or one that rises to the right, up from one that falls to the right.
-    auto centred = [&](qsizetype i) {
+    // or down by the diagonal shift (though a round tip there stays on its point); elsewhere along
+    // its minor axis, right of a steep segment, down from a flat one or one that rises to the right,
+    // up from one that falls to the right.
+    auto centred = [&](qsizetype i, bool round_tip = false) {
         const QPointF d = segment(i);
         const double ax = std::abs(d.x()), ay = std::abs(d.y());
         const bool falls = d.x() * d.y() > 0;
-        if (std::max(ax, ay) < kNearDiagonal * std::min(ax, ay))
+        if (std::max(ax, ay) < kNearDiagonal * std::min(ax, ay)) {
+            if (round_tip) return QPointF();
             return QPointF(0, falls ? -pen.diagonal_shift : pen.diagonal_shift);
+        }
         if (ax < ay) return QPointF(pen.minor_shift, 0);
         return QPointF(0, falls ? -pen.minor_shift : pen.minor_shift);
     };
@@ -140,13 +156,14 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
         const QPointF side = side_offset(segment(i), pen);
         add_polygon(outline, {p + side, q + side, q - side, p - side});
     }
+    const bool round_joins = pen.join == LineJoin::round, round_caps = pen.cap == LineCap::round;
     for (qsizetype i = 1; i < segments; ++i)
-        add_join(outline, points[i] + centred(i - 1), segment(i - 1), segment(i), pen);
+        add_join(outline, points[i] + centred(i - 1, round_joins), segment(i - 1), segment(i), pen);
     if (segments == n) {
-        add_join(outline, points[0] + centred(n - 1), segment(n - 1), segment(0), pen);
+        add_join(outline, points[0] + centred(n - 1, round_joins), segment(n - 1), segment(0), pen);
     } else {
-        add_cap(outline, points[0] + centred(0), -segment(0), pen);
-        add_cap(outline, points[n - 1] + centred(n - 2), segment(n - 2), pen);
+        add_cap(outline, points[0] + centred(0, round_caps), -segment(0), pen);
+        add_cap(outline, points[n - 1] + centred(n - 2, round_caps), segment(n - 2), pen);
     }
 }
 

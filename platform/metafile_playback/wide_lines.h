@@ -30,6 +30,7 @@ struct WidePen {
     double minor_shift = 0;
     // How far a segment nearer the diagonal than a slope of 1 in the square root of 2 is moved
     // instead, steep or shallow: down from one rising to the right, up from one falling to the right.
+    // Its round caps and joins stay on their points.
     double diagonal_shift = 0;
 };
 
@@ -44,7 +45,9 @@ struct Dash {
 // platform widens a path: each segment's sides lie half the pen's width from it measured along
 // the segment's minor axis rather than across it (a slanted stroke is wider than an upright one),
 // though never more than 22% wider measured across it, which that rule reaches at a slope of 1
-// in the square root of 2; with the pen's joins between segments and its caps at the ends of an
+// in the square root of 2 (a shallow segment nearer the diagonal than that 10% wider); further
+// from the diagonal a round pen's sides of a steep segment lie whole half pixels above and below
+// its points, rounded outwards; with the pen's joins between segments and its caps at the ends of an
 // open figure. The pieces overlap: fill the outline with the winding rule. Each segment is taken
 // to run in its own direction, or in the one `along` gives it (one for each segment of the figure
 // without repeated points): that direction sets its centring, its sides, its joins and its caps.

@@ -349,6 +349,18 @@ TEST(Playback, OddWidthStrokeLiesHalfAPixelAboveAShallowSegmentFallingToTheRight
     EXPECT_EQ(red_run(rising, 32, false), std::make_pair(52, 54));
 }
 
+TEST(Playback, ASteepStrokeReachesWholeHalfPixelsAboveAndBelowItsPoints) {
+    // A pen 3 wide from (20, 80) up to (50, 20), a slope of 2: its sides lie 1.5 pixels along each
+    // row from the line and 0.75 along its column, taken as 1: every row takes 4 pixels, where
+    // 3.75 apart they would take 3 and 4 in turn.
+    const auto shown = playback::play_metafile(
+        emf({geometric_pen(3), select(1), record(EMR_MOVETOEX, {20, 80}), record(EMR_LINETO, {50, 20})}));
+    for (int y = 30; y < 70; ++y) {
+        const auto run = red_run(shown, y, true);
+        EXPECT_EQ(run.second - run.first + 1, 4) << "row " << y;
+    }
+}
+
 TEST(Playback, WideStrokeWidensAlongTheMinorAxisOnlyUpToASlopeOfOneInRootTwo) {
     // A pen 8 wide. Along a steep segment of slope 1 in 2 its sides lie 4 pixels from the line
     // along each row, 10 pixels apart; along the diagonal they would lie 16 apart by that rule,
@@ -362,6 +374,28 @@ TEST(Playback, WideStrokeWidensAlongTheMinorAxisOnlyUpToASlopeOfOneInRootTwo) {
         EXPECT_EQ(runs[0].second - runs[0].first + 1, 10) << "row " << y;
         EXPECT_GE(runs[1].second - runs[1].first + 1, 13) << "row " << y;
         EXPECT_LE(runs[1].second - runs[1].first + 1, 14) << "row " << y;
+    }
+}
+
+TEST(Playback, NearTheDiagonalAShallowStrokeIsNarrowerThanASteepOne) {
+    // A pen 10 wide along a segment of slope 7 in 6 and its mirror image in the diagonal, 6 in 7:
+    // the steep one's sides lie 5 times the square root of 1.5 from the line, 16.1 pixels apart
+    // along a row; the shallow one's 5.5 from it, 14.5 apart down a column.
+    const struct {
+        const char* name;
+        std::uint32_t x1, y1;
+        bool row;
+        int shortest, longest;
+    } cases[] = {{"steep", 70, 80, true, 16, 17}, {"shallow", 80, 70, false, 14, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(
+            emf({geometric_pen(10), select(1), record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {c.x1, c.y1})}));
+        for (int at = 40; at < 46; ++at) {
+            const auto run = red_run(shown, at, c.row);
+            EXPECT_GE(run.second - run.first + 1, c.shortest) << at;
+            EXPECT_LE(run.second - run.first + 1, c.longest) << at;
+        }
     }
 }
 
@@ -384,9 +418,9 @@ TEST(Playback, NearTheDiagonalAnEvenWidthStrokeLiesHalfAPixelUpOrDownAndAnOddOne
         {"even, steep, rising", 0, 4, 20, 90, 50, 50, 57, true, {43, 48}},
         {"even, steep, falling", 0, 4, 60, 10, 90, 50, 15, true, {62, 67}},
         {"even, shallow, falling", 0, 4, 10, 10, 50, 40, 13, false, {9, 14}},
-        {"even, shallow, rising", 0, 4, 50, 90, 90, 60, 53, false, {86, 91}},
+        {"even, shallow, rising", 0, 4, 50, 90, 90, 60, 53, false, {86, 90}},
         {"odd, steep, rising", 0, 3, 20, 90, 50, 50, 55, true, {44, 48}},
-        {"odd, shallow, falling", 0, 5, 10, 10, 50, 40, 13, false, {9, 16}},
+        {"odd, shallow, falling", 0, 5, 10, 10, 50, 40, 13, false, {9, 15}},
         {"dotted, middle of a dot", PS_DOT, 4, 20, 90, 80, 20, 52, true, {50, 53}},
         {"dotted, end of a dot", PS_DOT, 4, 20, 90, 80, 20, 54, true, {51, 54}},
         {"dotted, start of a dot", PS_DOT, 4, 20, 90, 80, 20, 34, true, {65, 69}},
@@ -398,6 +432,27 @@ TEST(Playback, NearTheDiagonalAnEvenWidthStrokeLiesHalfAPixelUpOrDownAndAnOddOne
         const auto shown = playback::play_metafile(
             emf({pen, select(1), record(EMR_MOVETOEX, {c.x0, c.y0}), record(EMR_LINETO, {c.x1, c.y1})}));
         EXPECT_EQ(red_run(shown, c.at, c.row), c.run);
+    }
+}
+
+TEST(Playback, NearTheDiagonalARoundTipOfEvenWidthStaysOnItsPoint) {
+    // A round-capped pen 4 wide from (20, 20) falling to (60, 55) and rising from (20, 80) to
+    // (60, 45): the band lies half a pixel up or down, but each start cap is the disc of radius 2
+    // about its point: of the first, column 18 takes rows 19 and 20 (not 18, were it moved up), of
+    // the second column 19 rows 78 to 81 (not 79 to 81, were it moved down).
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricRound = 0x10000;
+    const Bytes pen = record(EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, kGeometricRound, 4, 0, kRedBrush, 0, 0});
+    const struct {
+        const char* name;
+        std::uint32_t y0, x1, y1;
+        int column;
+        std::pair<int, int> run;
+    } cases[] = {{"falling", 20, 60, 55, 18, {19, 20}}, {"rising", 80, 60, 45, 19, {78, 81}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(
+            emf({pen, select(1), record(EMR_MOVETOEX, {20, c.y0}), record(EMR_LINETO, {c.x1, c.y1})}));
+        EXPECT_EQ(red_run(shown, c.column, false), c.run);
     }
 }
 
