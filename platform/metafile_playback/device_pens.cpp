@@ -86,7 +86,14 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
     if (pen.style() != Qt::SolidLine) {
         // A dash of a pen of odd width along a level or upright line, square caps and all, covers
         // a whole number of pixels along it: its caps reach half a pixel short of half the width.
-        if (centring != 0) wide.square_cap_trim = 0.5;
+        // Along a slanted line away from the diagonal such a dash ends half a pixel of the major axis
+        // further on than its whole-pixel end (a flat-capped one starts so too), and its square caps
+        // reach half the width along that axis.
+        if (centring != 0) {
+            wide.square_cap_trim = 0.5;
+            wide.square_cap_along_major_axis = true;
+            wide.dash_end_shift = 0.5;
+        }
         // Round and square caps reach half the pen's width past each dash's ends, into the gaps
         // around it: the pattern's lengths include them.
         const double caps = wide.cap == LineCap::flat ? 0 : wide.width;

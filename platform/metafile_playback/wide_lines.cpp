@@ -22,6 +22,13 @@ constexpr double kWidestShallowSide = 1.1;
 
 double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
+double major_extent(QPointF d) { return std::max(std::abs(d.x()), std::abs(d.y())); }
+
+// Whether a segment along d is neither level, upright nor near the diagonal.
+bool slanted_away_from_diagonal(QPointF d) {
+    const double ax = std::abs(d.x()), ay = std::abs(d.y());
+    return ax != 0 && ay != 0 && std::max(ax, ay) >= kNearDiagonal * std::min(ax, ay);
+}
 
 // How far the pen's shape reaches from its centre along the unit vector u.
 double reach(const WidePen& pen, QPointF u) {
@@ -102,7 +109,9 @@ void add_cap(QPainterPath& outline, QPointF end, QPointF outward, const WidePen&
             const QPointF u = outward / length_of(outward);
             // Only the cap of an upright or level line ends along a row or column of pixels.
             const bool upright = outward.x() == 0 || outward.y() == 0;
-            const QPointF ahead = u * (reach(pen, u) - (upright ? pen.square_cap_trim : 0));
+            double ahead_by = reach(pen, u) - (upright ? pen.square_cap_trim : 0);
+            if (pen.square_cap_along_major_axis && slanted_away_from_diagonal(u)) ahead_by /= major_extent(u);
+            const QPointF ahead = u * ahead_by;
             add_polygon(outline, {end + n, end + n + ahead, end - n + ahead, end - n});
             break;
         }
@@ -136,6 +145,18 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     auto segment = [&](qsizetype i) {
         return given ? along[std::size_t(i % segments)] : points[(i + 1) % n] - points[i % n];
     };
+    if (!closed && pen.dash_end_shift != 0) {
+        // The end of a dash is carried on along its segment, the shift along the major axis projected
+        // onto the segment; so is the start of a flat-capped one (a square cap's start stays, as
+        // the platform's dashes of width 5 show).
+        auto carried = [&](QPointF d) {
+            if (!slanted_away_from_diagonal(d)) return QPointF();
+            const double length = length_of(d);
+            return d / length * (pen.dash_end_shift * major_extent(d) / length);
+        };
+        if (pen.cap == LineCap::flat) points.front() += carried(segment(0));
+        points.back() += carried(segment(segments - 1));
+    }
     // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
     // or down by the diagonal shift (though a round tip there stays on its point); elsewhere along
     // its minor axis, right of a steep segment, down from a flat one or one that rises to the right,

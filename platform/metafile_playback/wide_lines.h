@@ -23,6 +23,12 @@ struct WidePen {
     QTransform shape;
     // Pixels taken off how far a square cap reaches past the end of a level or upright line.
     double square_cap_trim = 0;
+    // Whether a square cap past the end of a slanted segment away from the diagonal reaches half the
+    // width along the segment's major axis (further than half the width straight along it).
+    bool square_cap_along_major_axis = false;
+    // How far the end of a dash on a slanted segment away from the diagonal is carried on along it
+    // (and the start of one with flat caps), in pixels along its major axis.
+    double dash_end_shift = 0;
     // Where the pen's round tip lies from each point it is drawn at.
     QPointF tip_offset;
     // How far each segment is moved along its minor axis (across it): right of a steep segment,

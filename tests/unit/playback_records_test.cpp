@@ -337,6 +337,25 @@ TEST(Playback, SquareCapsOfDashesAlongASlantedLineReachHalfThePenWidth) {
     }
 }
 
+TEST(Playback, DashesOfOddWidthAlongASlantedLineLieHalfAPixelFurtherOn) {
+    // From (10, 40) to (190, 100), a flat-capped pen 3 wide, user style 4 on, 2 off, 8 on, 2 off:
+    // the dashes' whole-pixel ends (10, 40), (13, 41), (15, 41) and (23, 44) are carried half a
+    // pixel to the right along the line, so that row 40 starts at column 11, not 10, and the
+    // first dash takes column 13 of row 41.
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricFlatUserStyle = 0x10207;
+    Bytes pen;
+    put32(pen, EMR_EXTCREATEPEN);
+    put32(pen, 8 + 4 * 15);
+    for (std::uint32_t f : {1u, 0u, 0u, 0u, 0u, kGeometricFlatUserStyle, 3u, 0u, kRedBrush, 0u, 4u, 4u, 2u, 8u, 2u})
+        put32(pen, f);
+    const auto shown =
+        playback::play_metafile(emf({pen, select(1), record(EMR_MOVETOEX, {10, 40}), record(EMR_LINETO, {190, 100})}));
+    using Runs = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(red_runs(shown, 39, 1), (Runs{{11, 13}}));
+    EXPECT_EQ(red_runs(shown, 40, 2), (Runs{{11, 13}, {16, 18}}));
+    EXPECT_EQ(red_runs(shown, 41, 1).front(), std::make_pair(10, 13));
+}
+
 TEST(Playback, OddWidthStrokeLiesHalfAPixelAboveAShallowSegmentFallingToTheRight) {
     // From (10, 40) to (190, 100), a pen 3 wide: at column 32 the line passes y 47.5, and the
     // stroke centred on 47 takes rows 46 to 48 (47 to 49 were it below); its mirror image, rising
