@@ -88,7 +88,8 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
         // a whole number of pixels along it: its caps reach half a pixel short of half the width.
         // Along a slanted line away from the diagonal such a dash ends half a pixel of the major axis
         // further on than its whole-pixel end (a flat-capped one starts so too), and its square caps
-        // reach half the width along that axis.
+        // reach half the width along that axis (near the diagonal its start cap only); a flat-capped
+        // one on a shallow line near the diagonal ends half a pixel back.
         if (centring != 0) {
             wide.square_cap_trim = 0.5;
             wide.square_cap_along_major_axis = true;

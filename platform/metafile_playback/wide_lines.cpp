@@ -24,11 +24,14 @@ double length_of(QPointF v) { return std::hypot(v.x(), v.y()); }
 double cross(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
 double major_extent(QPointF d) { return std::max(std::abs(d.x()), std::abs(d.y())); }
 
-// Whether a segment along d is neither level, upright nor near the diagonal.
-bool slanted_away_from_diagonal(QPointF d) {
+// Whether a segment along d is nearer the diagonal than a slope of 1 in the square root of 2.
+bool near_diagonal(QPointF d) {
     const double ax = std::abs(d.x()), ay = std::abs(d.y());
-    return ax != 0 && ay != 0 && std::max(ax, ay) >= kNearDiagonal * std::min(ax, ay);
+    return std::max(ax, ay) < kNearDiagonal * std::min(ax, ay);
 }
+
+// Whether a segment along d is neither level, upright nor near the diagonal.
+bool slanted_away_from_diagonal(QPointF d) { return d.x() != 0 && d.y() != 0 && !near_diagonal(d); }
 
 // How far the pen's shape reaches from its centre along the unit vector u.
 double reach(const WidePen& pen, QPointF u) {
@@ -101,7 +104,7 @@ void add_join(QPainterPath& outline, QPointF at, QPointF a, QPointF b, const Wid
     add_polygon(outline, {at, pa, pb});
 }
 
-void add_cap(QPainterPath& outline, QPointF end, QPointF outward, const WidePen& pen) {
+void add_cap(QPainterPath& outline, QPointF end, QPointF outward, bool start, const WidePen& pen) {
     switch (pen.cap) {
         case LineCap::round: add_tip(outline, end, pen); break;
         case LineCap::square: {
@@ -110,7 +113,8 @@ void add_cap(QPainterPath& outline, QPointF end, QPointF outward, const WidePen&
             // Only the cap of an upright or level line ends along a row or column of pixels.
             const bool upright = outward.x() == 0 || outward.y() == 0;
             double ahead_by = reach(pen, u) - (upright ? pen.square_cap_trim : 0);
-            if (pen.square_cap_along_major_axis && slanted_away_from_diagonal(u)) ahead_by /= major_extent(u);
+            if (pen.square_cap_along_major_axis && !upright && (start || slanted_away_from_diagonal(u)))
+                ahead_by /= major_extent(u);
             const QPointF ahead = u * ahead_by;
             add_polygon(outline, {end + n, end + n + ahead, end - n + ahead, end - n});
             break;
@@ -148,14 +152,17 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     if (!closed && pen.dash_end_shift != 0) {
         // The end of a dash is carried on along its segment, the shift along the major axis projected
         // onto the segment; so is the start of a flat-capped one (a square cap's start stays, as
-        // the platform's dashes of width 5 show).
+        // the platform's dashes of width 5 show). Near the diagonal the end of a flat-capped dash on
+        // a shallow segment is carried back as far instead.
         auto carried = [&](QPointF d) {
-            if (!slanted_away_from_diagonal(d)) return QPointF();
             const double length = length_of(d);
             return d / length * (pen.dash_end_shift * major_extent(d) / length);
         };
-        if (pen.cap == LineCap::flat) points.front() += carried(segment(0));
-        points.back() += carried(segment(segments - 1));
+        const QPointF first = segment(0), last = segment(segments - 1);
+        const bool flat = pen.cap == LineCap::flat;
+        if (flat && slanted_away_from_diagonal(first)) points.front() += carried(first);
+        if (slanted_away_from_diagonal(last)) points.back() += carried(last);
+        else if (flat && near_diagonal(last) && std::abs(last.x()) > std::abs(last.y())) points.back() -= carried(last);
     }
     // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
     // or down by the diagonal shift (though a round tip there stays on its point); elsewhere along
@@ -183,8 +190,8 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     if (segments == n) {
         add_join(outline, points[0] + centred(n - 1, round_joins), segment(n - 1), segment(0), pen);
     } else {
-        add_cap(outline, points[0] + centred(0, round_caps), -segment(0), pen);
-        add_cap(outline, points[n - 1] + centred(n - 2, round_caps), segment(n - 2), pen);
+        add_cap(outline, points[0] + centred(0, round_caps), -segment(0), true, pen);
+        add_cap(outline, points[n - 1] + centred(n - 2, round_caps), segment(n - 2), false, pen);
     }
 }
 

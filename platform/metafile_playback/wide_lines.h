@@ -23,11 +23,13 @@ struct WidePen {
     QTransform shape;
     // Pixels taken off how far a square cap reaches past the end of a level or upright line.
     double square_cap_trim = 0;
-    // Whether a square cap past the end of a slanted segment away from the diagonal reaches half the
-    // width along the segment's major axis (further than half the width straight along it).
+    // Whether a square cap past the end of a slanted segment reaches half the width along the
+    // segment's major axis (further than half the width straight along it): at both ends away from
+    // the diagonal, at the start of a figure only near it.
     bool square_cap_along_major_axis = false;
     // How far the end of a dash on a slanted segment away from the diagonal is carried on along it
-    // (and the start of one with flat caps), in pixels along its major axis.
+    // (and the start of one with flat caps), in pixels along its major axis; near the diagonal the
+    // end of a flat-capped dash on a shallow segment is carried back as far.
     double dash_end_shift = 0;
     // Where the pen's round tip lies from each point it is drawn at.
     QPointF tip_offset;

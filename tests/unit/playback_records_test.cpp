@@ -335,6 +335,13 @@ TEST(Playback, SquareCapsOfDashesAlongASlantedLineReachHalfThePenWidth) {
         SCOPED_TRACE(c.row);
         EXPECT_EQ(red_runs(shown, c.row, 1), (std::vector<std::pair<int, int>>{c.run}));
     }
+    // Near the diagonal, from (20, 90) up to (80, 20), a dash's start cap reaches half the width
+    // along the major axis (the rows, here): rows 75 and 60, crossing the start caps of the second
+    // and third dashes, take one pixel more at their left.
+    const auto steep =
+        playback::play_metafile(emf({pen, select(1), record(EMR_MOVETOEX, {20, 90}), record(EMR_LINETO, {80, 20})}));
+    EXPECT_EQ(red_runs(steep, 60, 1), (std::vector<std::pair<int, int>>{{42, 49}}));
+    EXPECT_EQ(red_runs(steep, 75, 1), (std::vector<std::pair<int, int>>{{29, 36}}));
 }
 
 TEST(Playback, DashesOfOddWidthAlongASlantedLineLieHalfAPixelFurtherOn) {
