@@ -46,14 +46,14 @@ double reach(const WidePen& pen, QPointF u) {
 QPointF side_offset(QPointF d, const WidePen& pen) {
     const double ax = std::abs(d.x()), ay = std::abs(d.y());
     const double major = std::max(ax, ay);
-    const bool near_diagonal = major < kNearDiagonal * std::min(ax, ay);
-    const double widest = near_diagonal && ax > ay ? kWidestShallowSide : kWidestSide;
+    const bool diagonal = near_diagonal(d);
+    const double widest = diagonal && ax > ay ? kWidestShallowSide : kWidestSide;
     const QPointF left(-d.y(), d.x());
     const double length = length_of(d);
     QPointF side = left / length * (reach(pen, left / length) * std::min(length / major, widest));
     // Elsewhere a round pen's side of a steep segment lies a whole number of half pixels above or
     // below its point, rounded away from it: a slope of 2 takes one more pixel along each row.
-    if (!near_diagonal && ay > ax && pen.shape.isIdentity())
+    if (!diagonal && ay > ax && pen.shape.isIdentity())
         side.setY(std::copysign(std::ceil(std::abs(side.y()) * 2 - kRoundingSlack) / 2, side.y()));
     return side;
 }
@@ -172,7 +172,7 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
         const QPointF d = segment(i);
         const double ax = std::abs(d.x()), ay = std::abs(d.y());
         const bool falls = d.x() * d.y() > 0;
-        if (std::max(ax, ay) < kNearDiagonal * std::min(ax, ay)) {
+        if (near_diagonal(d)) {
             if (round_tip) return QPointF();
             return QPointF(0, falls ? -pen.diagonal_shift : pen.diagonal_shift);
         }
