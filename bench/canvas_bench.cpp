@@ -24,6 +24,21 @@ using gfx::TCanvas;
 
 enum class Shape { rectangle, ellipse, line };
 
+// One shape over the whole bitmap, in the one or the other set of colours, so that every pass
+// really writes.
+void draw_once(TCanvas& canvas, Shape shape, int side, bool flip) {
+    canvas.Pen.Color = flip ? gfx::TColor{255, 0, 0} : gfx::TColor{0, 0, 255};
+    canvas.Brush.Color = flip ? gfx::TColor{0, 255, 0} : gfx::TColor{255, 255, 0};
+    switch (shape) {
+        case Shape::rectangle: canvas.Rectangle(0, 0, side, side); break;
+        case Shape::ellipse: canvas.Ellipse(0, 0, side, side); break;
+        case Shape::line:
+            canvas.MoveTo(0, 0);
+            canvas.LineTo(side - 1, side - 1);
+            break;
+    }
+}
+
 void draw(benchmark::State& state, Shape shape) {
     const int side = int(state.range(0));
     const int bpp = int(state.range(1));
@@ -32,18 +47,8 @@ void draw(benchmark::State& state, Shape shape) {
     canvas.Pen.Width = 3;
     bool flip = false;
     for (auto _ : state) {
-        // Alternate the colours so that every pass really writes.
-        canvas.Pen.Color = flip ? gfx::TColor{255, 0, 0} : gfx::TColor{0, 0, 255};
-        canvas.Brush.Color = flip ? gfx::TColor{0, 255, 0} : gfx::TColor{255, 255, 0};
+        draw_once(canvas, shape, side, flip);
         flip = !flip;
-        switch (shape) {
-            case Shape::rectangle: canvas.Rectangle(0, 0, side, side); break;
-            case Shape::ellipse: canvas.Ellipse(0, 0, side, side); break;
-            case Shape::line:
-                canvas.MoveTo(0, 0);
-                canvas.LineTo(side - 1, side - 1);
-                break;
-        }
         benchmark::DoNotOptimize(bitmap.pixels().data());
         benchmark::ClobberMemory();
     }
@@ -126,15 +131,25 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Times `shape` and `limit` one after the other on every pass; reports the median of shape / limit.
-void beside_limit(benchmark::State& state, const std::function<void(bool)>& shape,
-                  const std::function<void(bool)>& limit) {
+// A limit's pass over a bitmap like the shape's, in the one or the other value.
+using LimitPass = std::function<void(bool flip)>;
+
+// Draws `shape` and runs its limit (made for a bitmap alike) one after the other on every pass;
+// reports the median of shape / limit.
+void beside_limit(benchmark::State& state, Shape shape, const std::function<LimitPass(TBitmap& alike)>& make_limit) {
+    const int side = int(state.range(0));
+    const int bpp = int(state.range(1));
+    TBitmap bitmap = gfx::make_white_bitmap(side, side, bpp);
+    TBitmap alike = gfx::make_white_bitmap(side, side, bpp);
+    TCanvas canvas(bitmap);
+    canvas.Pen.Width = 3;
+    const LimitPass limit = make_limit(alike);
     std::vector<double> ratios;
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
         const double limit_time = seconds([&] { limit(flip); });
-        const double shape_time = seconds([&] { shape(flip); });
+        const double shape_time = seconds([&] { draw_once(canvas, shape, side, flip); });
         state.SetIterationTime(shape_time + limit_time);
         ratios.push_back(shape_time / limit_time);
     }
@@ -144,40 +159,20 @@ void beside_limit(benchmark::State& state, const std::function<void(bool)>& shap
 
 // The filled ellipse beside a memset of the bytes it covers, in a block of bitmap memory alike.
 void ellipse_beside_limit(benchmark::State& state) {
-    const int side = int(state.range(0));
-    const int bpp = int(state.range(1));
-    TBitmap bitmap = gfx::make_white_bitmap(side, side, bpp);
-    TBitmap block = gfx::make_white_bitmap(side, side, bpp);
-    const std::size_t area = std::size_t(std::llround(M_PI / 4 * side * side)) * std::size_t(bpp / 8);
-    TCanvas canvas(bitmap);
-    canvas.Pen.Width = 3;
-    beside_limit(
-        state,
-        [&](bool flip) {
-            canvas.Pen.Color = flip ? gfx::TColor{255, 0, 0} : gfx::TColor{0, 0, 255};
-            canvas.Brush.Color = flip ? gfx::TColor{0, 255, 0} : gfx::TColor{255, 255, 0};
-            canvas.Ellipse(0, 0, side, side);
-        },
-        [&](bool flip) { std::memset(block.pixels().data(), flip ? 0x55 : 0xAA, area); });
+    beside_limit(state, Shape::ellipse, [](TBitmap& alike) -> LimitPass {
+        const std::size_t area = std::size_t(std::llround(M_PI / 4 * alike.width() * alike.height())) *
+                                 std::size_t(alike.bits_per_pixel() / 8);
+        return [&alike, area](bool flip) { std::memset(alike.pixels().data(), flip ? 0x55 : 0xAA, area); };
+    });
 }
 
 // The 3-pixel diagonal line beside the loop storing its pixels in a bitmap alike.
 void line_beside_limit(benchmark::State& state) {
-    const int side = int(state.range(0));
-    const int bpp = int(state.range(1));
-    TBitmap bitmap = gfx::make_white_bitmap(side, side, bpp);
-    TBitmap other = gfx::make_white_bitmap(side, side, bpp);
-    const std::vector<std::uint8_t*> pixels = line_pixels(other);
-    TCanvas canvas(bitmap);
-    canvas.Pen.Width = 3;
-    beside_limit(
-        state,
-        [&](bool flip) {
-            canvas.Pen.Color = flip ? gfx::TColor{255, 0, 0} : gfx::TColor{0, 0, 255};
-            canvas.MoveTo(0, 0);
-            canvas.LineTo(side - 1, side - 1);
-        },
-        [&](bool flip) { store_pixels(pixels, bpp / 8, flip ? 0x55 : 0xAA); });
+    beside_limit(state, Shape::line, [](TBitmap& alike) -> LimitPass {
+        return [pixels = line_pixels(alike), bytes = alike.bits_per_pixel() / 8](bool flip) {
+            store_pixels(pixels, bytes, flip ? 0x55 : 0xAA);
+        };
+    });
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
