@@ -89,7 +89,7 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
         // Along a slanted line away from the diagonal such a dash ends half a pixel of the major axis
         // further on than its whole-pixel end (a flat-capped one starts so too), and its square caps
         // reach half the width along that axis (near the diagonal its start cap only); a flat-capped
-        // one on a shallow line near the diagonal ends half a pixel back.
+        // one on a shallow line near the diagonal lies half a pixel back, start and end.
         if (centring != 0) {
             wide.square_cap_trim = 0.5;
             wide.square_cap_along_major_axis = true;

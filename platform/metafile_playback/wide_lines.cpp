@@ -152,17 +152,19 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
     if (!closed && pen.dash_end_shift != 0) {
         // The end of a dash is carried on along its segment, the shift along the major axis projected
         // onto the segment; so is the start of a flat-capped one (a square cap's start stays, as
-        // the platform's dashes of width 5 show). Near the diagonal the end of a flat-capped dash on
-        // a shallow segment is carried back as far instead.
+        // the platform's dashes of width 5 show). Near the diagonal a flat-capped dash on a shallow
+        // segment is carried back as far instead, start and end alike.
         auto carried = [&](QPointF d) {
             const double length = length_of(d);
             return d / length * (pen.dash_end_shift * major_extent(d) / length);
         };
+        auto shallow_near_diagonal = [](QPointF d) { return near_diagonal(d) && std::abs(d.x()) > std::abs(d.y()); };
         const QPointF first = segment(0), last = segment(segments - 1);
         const bool flat = pen.cap == LineCap::flat;
         if (flat && slanted_away_from_diagonal(first)) points.front() += carried(first);
+        else if (flat && shallow_near_diagonal(first)) points.front() -= carried(first);
         if (slanted_away_from_diagonal(last)) points.back() += carried(last);
-        else if (flat && near_diagonal(last) && std::abs(last.x()) > std::abs(last.y())) points.back() -= carried(last);
+        else if (flat && shallow_near_diagonal(last)) points.back() -= carried(last);
     }
     // Each segment, with what joins and caps it, moved by the pen's centring: near the diagonal up
     // or down by the diagonal shift (though a round tip there stays on its point); elsewhere along

@@ -28,8 +28,8 @@ struct WidePen {
     // the diagonal, at the start of a figure only near it.
     bool square_cap_along_major_axis = false;
     // How far the end of a dash on a slanted segment away from the diagonal is carried on along it
-    // (and the start of one with flat caps), in pixels along its major axis; near the diagonal the
-    // end of a flat-capped dash on a shallow segment is carried back as far.
+    // (and the start of one with flat caps), in pixels along its major axis; near the diagonal a
+    // flat-capped dash on a shallow segment is carried back as far, start and end alike.
     double dash_end_shift = 0;
     // Where the pen's round tip lies from each point it is drawn at.
     QPointF tip_offset;

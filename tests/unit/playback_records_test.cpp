@@ -363,6 +363,27 @@ TEST(Playback, DashesOfOddWidthAlongASlantedLineLieHalfAPixelFurtherOn) {
     EXPECT_EQ(red_runs(shown, 41, 1).front(), std::make_pair(10, 13));
 }
 
+TEST(Playback, FlatDashesOfOddWidthAlongAShallowLineNearTheDiagonalLieHalfAPixelBack) {
+    // From (10, 10) to (90, 80), 7 in 8, a flat-capped pen 3 wide, user style 4 on, 2 off, 8 on, 2
+    // off: each dash starts half a pixel of the major axis before its whole-pixel start (10, 10),
+    // (14, 13) or (22, 20), so that the pixel below and left of it, 0.07 before that start, is drawn.
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricFlatUserStyle = 0x10207;
+    Bytes pen;
+    put32(pen, EMR_EXTCREATEPEN);
+    put32(pen, 8 + 4 * 15);
+    for (std::uint32_t f : {1u, 0u, 0u, 0u, 0u, kGeometricFlatUserStyle, 3u, 0u, kRedBrush, 0u, 4u, 4u, 2u, 8u, 2u})
+        put32(pen, f);
+    const auto shown =
+        playback::play_metafile(emf({pen, select(1), record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {90, 80})}));
+    const struct { int row, first; } cases[] = {{11, 9}, {14, 13}, {21, 21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const auto runs = red_runs(shown, c.row, 1);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().first, c.first);
+    }
+}
+
 TEST(Playback, OddWidthStrokeLiesHalfAPixelAboveAShallowSegmentFallingToTheRight) {
     // From (10, 40) to (190, 100), a pen 3 wide: at column 32 the line passes y 47.5, and the
     // stroke centred on 47 takes rows 46 to 48 (47 to 49 were it below); its mirror image, rising
