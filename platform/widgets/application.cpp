@@ -1,9 +1,8 @@
 #include "platform/widgets/application.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <csignal>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QLibraryInfo>
@@ -14,7 +13,7 @@
 #include "platform/widgets/deferred_icon_style.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
-#include "platform/widgets/form_font.h"
+#include "platform/widgets/font_setup.h"
 
 TApplication* Application = nullptr;
 
@@ -40,17 +39,19 @@ void handle_handler_exception(std::exception_ptr error) noexcept {
     if (Application) Application->HandleException(error);
 }
 
-TApplication::TApplication() : Title(QStringLiteral("Графический редактор")), font_setup_([] { FcInit(); }) {
+TApplication::TApplication()
+    : Title(QStringLiteral("Графический редактор")), font_setup_(std::make_unique<FontSetup>()) {
     Application = this;
     // The menu bar stays in the window, whose client area is laid out below it; a desktop's global
     // menu would take it out. Not asking the desktop for one also spares the start its round trip.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     qt_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setStyle(new DeferredIconStyle);
-    font_setup_.join();
-    // The fonts are made ready here while the main form's pictures and widgets are made; the
-    // first text laid out waits for Qt's font list only if it is not done by then.
-    font_list_ = std::jthread(prepare_fonts);
+    font_setup_->application_made();
+    // Qt's accessibility bridge asks the session bus whether a screen reader listens, waiting on
+    // each answer. The first control made would ask; asked here, the waits pass while the other
+    // thread fills Qt's font list, which that control needs too.
+    QAccessible::isActive();
     QApplication::setApplicationName(QString::fromLatin1(program_name_));
     // Ties the window to the installed desktop entry (its name and icon) on Wayland too.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(program_name_));
@@ -58,7 +59,7 @@ TApplication::TApplication() : Title(QStringLiteral("Графический ре
 }
 
 TApplication::~TApplication() {
-    if (font_list_.joinable()) font_list_.join();
+    font_setup_.reset();
     forms_.clear();
     if (translator_) QCoreApplication::removeTranslator(translator_.get());
     translator_.reset();

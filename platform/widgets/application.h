@@ -2,13 +2,13 @@
 
 #include <exception>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <QString>
 
 class QApplication;
 class QTranslator;
+class FontSetup;
 class TForm;
 
 // The application object: owns Qt's application and the forms, runs the event loop and shows the
@@ -52,10 +52,7 @@ private:
     void adopt(std::unique_ptr<TForm> form);
     void show_error_box(const QString& text);
 
-    // Reads the font configuration while Qt connects to the display: the first text laid out
-    // (the window's menus and boxes) would otherwise wait for it. Joined before any form exists.
-    std::jthread font_setup_;
-    std::jthread font_list_;
+    std::unique_ptr<FontSetup> font_setup_;
     int argc_ = 1;
     char program_name_[12] = "grapheditor";
     char* argv_[2] = {program_name_, nullptr};

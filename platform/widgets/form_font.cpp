@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include <QFontDatabase>
 #include <QStringList>
 
 namespace {
@@ -37,5 +36,3 @@ QFont form_font() {
     font.setPixelSize(11);
     return font;
 }
-
-void prepare_fonts() { QFontDatabase::families(); }

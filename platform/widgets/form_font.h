@@ -5,7 +5,3 @@
 // The face forms and their controls are drawn in: "MS Sans Serif" at 11 pixels, else the nearest
 // installed sans-serif face of the same size.
 QFont form_font();
-
-// Fills Qt's font list, which the first text laid out needs. Safe on any thread once the
-// application object exists.
-void prepare_fonts();

@@ -251,10 +251,38 @@ class Editor:
         self.display = display
         with open(os.path.join(display.artefacts, "editor.log"), "ab") as log:
             self.process = display.start([os.path.abspath(editor)], log=log, cwd=workdir)
-        found = display.wait_for(lambda: self.find_window(), "the editor's window did not appear")
+        try:
+            found = display.wait_for(lambda: self.find_window(), "the editor's window did not appear")
+        except Failure:
+            self.record_stuck_start()
+            raise
         self.window = found
         self.x, self.y, self.width, self.height = display.geometry(self.window)
         self.menu_height = self.height - CLIENT_HEIGHT
+
+    def record_stuck_start(self):
+        """What the program and the display were doing when its window did not appear (seen once in
+        a while on a loaded machine), kept beside the screenshots."""
+        lines = []
+        if self.process.poll() is None:
+            task = f"/proc/{self.process.pid}/task"
+            for thread in sorted(os.listdir(task)):
+                def read(name):
+                    try:
+                        with open(os.path.join(task, thread, name)) as f:
+                            return f.read().strip()
+                    except OSError:
+                        return "?"
+                lines.append(f"thread {thread} {read('comm')}: waits in {read('wchan')}, syscall {read('syscall')}")
+        else:
+            lines.append(f"the program ended with code {self.process.returncode}")
+        for command in (["xdotool", "search", "--name", "^" + CAPTION + "$"], ["xwininfo", "-root", "-tree"]):
+            try:
+                lines.append("$ " + " ".join(command) + "\n" + self.display.run(command, check_ok=False).decode(errors="replace"))
+            except subprocess.TimeoutExpired:
+                lines.append("$ " + " ".join(command) + ": no answer")
+        with open(os.path.join(self.display.artefacts, "stuck_start.txt"), "w") as f:
+            f.write("\n".join(lines) + "\n")
 
     def find_window(self):
         if self.process.poll() is not None:
