@@ -321,10 +321,7 @@ TEST(Playback, SquareCapsOfDashesAlongASlantedLineReachHalfThePenWidth) {
     // full half width past its ends (the half pixel short is for level and upright lines only), so
     // rows 41 and 47, which cross the first two dashes near their ends, take one pixel more at each.
     constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricSquareDash = 0x10101;
-    Bytes pen;
-    put32(pen, EMR_EXTCREATEPEN);
-    put32(pen, 8 + 4 * 11);
-    for (std::uint32_t f : {1u, 0u, 0u, 0u, 0u, kGeometricSquareDash, 5u, 0u, kRedBrush, 0u, 0u}) put32(pen, f);
+    const Bytes pen = record(EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, kGeometricSquareDash, 5, 0, kRedBrush, 0, 0});
     const auto shown =
         playback::play_metafile(emf({pen, select(1), record(EMR_MOVETOEX, {10, 40}), record(EMR_LINETO, {190, 100})}));
     const struct {
@@ -344,17 +341,18 @@ TEST(Playback, SquareCapsOfDashesAlongASlantedLineReachHalfThePenWidth) {
     EXPECT_EQ(red_runs(steep, 75, 1), (std::vector<std::pair<int, int>>{{29, 36}}));
 }
 
+// A flat-capped geometric pen 3 wide with the user style 4 on, 2 off, 8 on, 2 off.
+Bytes user_style_pen_3_wide() {
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricFlatUserStyle = 0x10207;
+    return record(EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, kGeometricFlatUserStyle, 3, 0, kRedBrush, 0, 4, 4, 2, 8, 2});
+}
+
 TEST(Playback, DashesOfOddWidthAlongASlantedLineLieHalfAPixelFurtherOn) {
     // From (10, 40) to (190, 100), a flat-capped pen 3 wide, user style 4 on, 2 off, 8 on, 2 off:
     // the dashes' whole-pixel ends (10, 40), (13, 41), (15, 41) and (23, 44) are carried half a
     // pixel to the right along the line, so that row 40 starts at column 11, not 10, and the
     // first dash takes column 13 of row 41.
-    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricFlatUserStyle = 0x10207;
-    Bytes pen;
-    put32(pen, EMR_EXTCREATEPEN);
-    put32(pen, 8 + 4 * 15);
-    for (std::uint32_t f : {1u, 0u, 0u, 0u, 0u, kGeometricFlatUserStyle, 3u, 0u, kRedBrush, 0u, 4u, 4u, 2u, 8u, 2u})
-        put32(pen, f);
+    const Bytes pen = user_style_pen_3_wide();
     const auto shown =
         playback::play_metafile(emf({pen, select(1), record(EMR_MOVETOEX, {10, 40}), record(EMR_LINETO, {190, 100})}));
     using Runs = std::vector<std::pair<int, int>>;
@@ -367,12 +365,7 @@ TEST(Playback, FlatDashesOfOddWidthAlongAShallowLineNearTheDiagonalLieHalfAPixel
     // From (10, 10) to (90, 80), 7 in 8, a flat-capped pen 3 wide, user style 4 on, 2 off, 8 on, 2
     // off: each dash starts half a pixel of the major axis before its whole-pixel start (10, 10),
     // (14, 13) or (22, 20), so that the pixel below and left of it, 0.07 before that start, is drawn.
-    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometricFlatUserStyle = 0x10207;
-    Bytes pen;
-    put32(pen, EMR_EXTCREATEPEN);
-    put32(pen, 8 + 4 * 15);
-    for (std::uint32_t f : {1u, 0u, 0u, 0u, 0u, kGeometricFlatUserStyle, 3u, 0u, kRedBrush, 0u, 4u, 4u, 2u, 8u, 2u})
-        put32(pen, f);
+    const Bytes pen = user_style_pen_3_wide();
     const auto shown =
         playback::play_metafile(emf({pen, select(1), record(EMR_MOVETOEX, {10, 10}), record(EMR_LINETO, {90, 80})}));
     const struct { int row, first; } cases[] = {{11, 9}, {14, 13}, {21, 21}};
