@@ -30,6 +30,9 @@ bool near_diagonal(QPointF d) {
     return std::max(ax, ay) < kNearDiagonal * std::min(ax, ay);
 }
 
+// Whether a segment along d is near the diagonal and shallow: wider than it is tall.
+bool shallow_near_diagonal(QPointF d) { return near_diagonal(d) && std::abs(d.x()) > std::abs(d.y()); }
+
 // Whether a segment along d is neither level, upright nor near the diagonal.
 bool slanted_away_from_diagonal(QPointF d) { return d.x() != 0 && d.y() != 0 && !near_diagonal(d); }
 
@@ -47,7 +50,7 @@ QPointF side_offset(QPointF d, const WidePen& pen) {
     const double ax = std::abs(d.x()), ay = std::abs(d.y());
     const double major = std::max(ax, ay);
     const bool diagonal = near_diagonal(d);
-    const double widest = diagonal && ax > ay ? kWidestShallowSide : kWidestSide;
+    const double widest = shallow_near_diagonal(d) ? kWidestShallowSide : kWidestSide;
     const QPointF left(-d.y(), d.x());
     const double length = length_of(d);
     QPointF side = left / length * (reach(pen, left / length) * std::min(length / major, widest));
@@ -158,7 +161,6 @@ void add_wide_figure(QPainterPath& outline, const QPolygonF& figure, bool closed
             const double length = length_of(d);
             return d / length * (pen.dash_end_shift * major_extent(d) / length);
         };
-        auto shallow_near_diagonal = [](QPointF d) { return near_diagonal(d) && std::abs(d.x()) > std::abs(d.y()); };
         const QPointF first = segment(0), last = segment(segments - 1);
         const bool flat = pen.cap == LineCap::flat;
         if (flat && slanted_away_from_diagonal(first)) points.front() += carried(first);
