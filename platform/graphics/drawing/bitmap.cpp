@@ -1,6 +1,6 @@
 #include "platform/graphics/drawing/bitmap.h"
 
-#include "platform/graphics/drawing/raster_span.h"
+#include "platform/graphics/drawing/raster_fill.h"
 
 #include <bit>
 #include <cstring>

@@ -156,20 +156,31 @@ void draw_traced_ellipse(SpanPainter* fill, SpanPainter& outline, const EllipseG
             if (y < rows.first || y >= rows.last) return;
             inside[std::size_t(y - rows.first)] = {x0, x1};
         });
-    for (std::int64_t y = rows.first; y < rows.last; ++y) {
-        const std::size_t r = std::size_t(y - rows.first);
-        RowRun ring[2];
-        const int count = ordered_sides(rows.sides[r], ring);
-        const RowRun interior = fill ? inside[r] : RowRun{};
-        // The interior is written from `from` on, up to each outline run and on after it.
-        std::int64_t from = interior.x0;
-        for (int k = 0; k < count; ++k) {
-            const std::int64_t to = std::min(interior.x1, ring[k].x0);
-            if (from < to) fill->span(y, from, to);
-            from = std::max(from, ring[k].x1);
-            outline.span(y, ring[k].x0, ring[k].x1);
+    // The runs of a batch of rows are worked out first and then handed over, the interior's and
+    // then the outline's: they never overlap, and the rows just filled are still in the cache when
+    // their outline runs arrive. Writing each run as it is found interleaves the work on the rows'
+    // shape with long runs of stores, which it then waits behind.
+    constexpr std::int64_t kBatchRows = 32;
+    RowSpan interior_runs[3 * kBatchRows], outline_runs[2 * kBatchRows];
+    for (std::int64_t batch = rows.first; batch < rows.last; batch += kBatchRows) {
+        std::size_t interiors = 0, outlines = 0;
+        for (std::int64_t y = batch; y < std::min(rows.last, batch + kBatchRows); ++y) {
+            const std::size_t r = std::size_t(y - rows.first);
+            RowRun ring[2];
+            const int count = ordered_sides(rows.sides[r], ring);
+            const RowRun interior = fill ? inside[r] : RowRun{};
+            // The interior runs from `from` on, up to each outline run and on after it.
+            std::int64_t from = interior.x0;
+            for (int k = 0; k < count; ++k) {
+                const std::int64_t to = std::min(interior.x1, ring[k].x0);
+                if (from < to) interior_runs[interiors++] = {y, from, to};
+                from = std::max(from, ring[k].x1);
+                outline_runs[outlines++] = {y, ring[k].x0, ring[k].x1};
+            }
+            if (from < interior.x1) interior_runs[interiors++] = {y, from, interior.x1};
         }
-        if (from < interior.x1) fill->span(y, from, interior.x1);
+        if (fill) fill->spans({interior_runs, interiors}, 0, 0);
+        outline.spans({outline_runs, outlines}, 0, 0);
     }
     for (const RowSpan& s : rows.apart) outline.span(s.y, s.x0, s.x1);
 }

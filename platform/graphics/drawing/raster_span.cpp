@@ -1,156 +1,8 @@
 #include "platform/graphics/drawing/raster_span.h"
 
 #include <algorithm>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace gfx {
-
-namespace {
-
-#if defined(__x86_64__)
-// fill_bytes's long runs with 32-byte stores, where the processor has them: rows of a few thousand
-// bytes that stay in the cache fill about a fifth faster.
-__attribute__((target("avx2"))) void fill_long_avx2(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
-    const __m256i v = _mm256_set1_epi8(char(byte));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v);
-    std::size_t done = 64 - reinterpret_cast<std::uintptr_t>(out) % 64;
-    for (; count - done >= 64; done += 64) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + done), v);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + done + 32), v);
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 64), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32), v);
-}
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-#endif
-
-// memset for the runs of a row: from 128 bytes on, 64 bytes a step with aligned 16-byte stores,
-// which here beat the C library's string store on runs of a few thousand bytes.
-void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
-    // Up to 16 bytes (an outline's runs, mostly) with two stores that may overlap, or one by one.
-    if (count <= 16) {
-        const std::uint64_t pattern = 0x0101010101010101ull * byte;
-        if (count >= 8) {
-            std::memcpy(out, &pattern, 8);
-            std::memcpy(out + count - 8, &pattern, 8);
-        } else if (count >= 4) {
-            std::memcpy(out, &pattern, 4);
-            std::memcpy(out + count - 4, &pattern, 4);
-        } else {
-            for (std::size_t i = 0; i < count; ++i) out[i] = byte;
-        }
-        return;
-    }
-#if defined(__SSE2__)
-    if (count < 128) {
-        std::memset(out, byte, count);
-        return;
-    }
-#if defined(__x86_64__)
-    if (kHasAvx2) {
-        fill_long_avx2(out, count, byte);
-        return;
-    }
-#endif
-    const __m128i v = _mm_set1_epi8(char(byte));
-    // The first 64 bytes unaligned, then from the first 64-byte boundary after them.
-    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), v);
-    std::size_t done = 64 - reinterpret_cast<std::uintptr_t>(out) % 64;
-    for (; count - done >= 64; done += 64)
-        for (int i = 0; i < 4; ++i) _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 16 * i), v);
-    // The last 64 bytes unaligned, overlapping what is done.
-    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 64 + 16 * i), v);
-#else
-    std::memset(out, byte, count);
-#endif
-}
-
-// Masked write of the bits [first_bit, last_bit) of one byte, most significant bit first.
-void put_bits(std::uint8_t& byte, int first_bit, int last_bit, std::uint8_t pattern) {
-    std::uint8_t mask = std::uint8_t((0xFFu >> first_bit) & (0xFFu << (8 - last_bit)));
-    byte = std::uint8_t((byte & ~mask) | (pattern & mask));
-}
-
-// Fills a packed row of 1- or 4-bit pixels: masked edge bytes, whole bytes in between.
-void fill_packed(std::uint8_t* row, int bits, int x0, int x1, std::uint8_t pattern) {
-    std::int64_t b0 = std::int64_t(x0) * bits, b1 = std::int64_t(x1) * bits;
-    std::int64_t first_byte = b0 / 8, last_byte = (b1 - 1) / 8;
-    if (first_byte == last_byte) {
-        put_bits(row[first_byte], int(b0 % 8), int((b1 - 1) % 8 + 1), pattern);
-        return;
-    }
-    put_bits(row[first_byte], int(b0 % 8), 8, pattern);
-    fill_bytes(row + first_byte + 1, std::size_t(last_byte - first_byte - 1), pattern);
-    put_bits(row[last_byte], 0, int((b1 - 1) % 8 + 1), pattern);
-}
-
-// Repeats a pixel of Size (2, 3 or 4) bytes over `count` pixels. Short runs are written pixel by
-// pixel; longer ones up to a 16-byte boundary, then 48 bytes (a whole number of pixels of every
-// size) a step from three registers, then the rest, all taken from a run of the pixel repeated.
-template <std::size_t Size>
-void fill_pattern(std::uint8_t* out, std::size_t count, const std::uint8_t* pixel) {
-    constexpr std::size_t kPeriod = 48;
-    const std::size_t total = Size * count;
-    if (total < 2 * kPeriod) {
-        for (std::size_t i = 0; i < total; i += Size) std::memcpy(out + i, pixel, Size);
-        return;
-    }
-    alignas(16) std::uint8_t run[16 + kPeriod + Size];
-    for (std::size_t i = 0; i + Size <= sizeof run; i += Size) std::memcpy(run + i, pixel, Size);
-    const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16;
-    std::memcpy(out, run, head);
-    std::size_t done = head;
-    // From here on every step starts at the same place in the pixel as the run at `head`.
-    const std::uint8_t* phase = run + head;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase + 32));
-    for (; total - done >= kPeriod; done += kPeriod) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + done), a);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 16), b);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 32), c);
-    }
-    std::memcpy(out + done, phase, total - done);
-}
-
-}  // namespace
-
-void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value) {
-    std::uint8_t* row = target.row(y);
-    switch (target.bits_per_pixel()) {
-        case 1: fill_packed(row, 1, x0, x1, (value & 1) ? 0xFF : 0x00); break;
-        case 4: fill_packed(row, 4, x0, x1, std::uint8_t((value & 0xF) * 0x11)); break;
-        case 8: fill_bytes(row + x0, std::size_t(x1 - x0), std::uint8_t(value)); break;
-        case 16: {
-            std::uint8_t px[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
-            if (px[0] == px[1]) fill_bytes(row + 2 * std::size_t(x0), 2 * std::size_t(x1 - x0), px[0]);
-            else fill_pattern<2>(row + 2 * std::size_t(x0), std::size_t(x1 - x0), px);
-            break;
-        }
-        case 24: {
-            std::uint8_t px[3] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16)};
-            if (px[0] == px[1] && px[1] == px[2])
-                fill_bytes(row + 3 * std::size_t(x0), 3 * std::size_t(x1 - x0), px[0]);
-            else fill_pattern<3>(row + 3 * std::size_t(x0), std::size_t(x1 - x0), px);
-            break;
-        }
-        case 32: {
-            std::uint8_t px[4];
-            std::memcpy(px, &value, 4);
-            if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3])
-                fill_bytes(row + 4 * std::size_t(x0), 4 * std::size_t(x1 - x0), px[0]);
-            else fill_pattern<4>(row + 4 * std::size_t(x0), std::size_t(x1 - x0), px);
-            break;
-        }
-    }
-}
 
 SpanPainter::SpanPainter(TBitmap& target, std::uint32_t value)
     : target_(target),
@@ -160,7 +12,12 @@ SpanPainter::SpanPainter(TBitmap& target, std::uint32_t value)
       left_(width_),
       top_(height_),
       right_(0),
-      bottom_(0) {}
+      bottom_(0),
+      stores_(run_stores_for(target)) {}
+
+SpanPainter::~SpanPainter() {
+    if (stores_ == RunStores::streamed) finish_streamed_stores();
+}
 
 namespace {
 
@@ -280,7 +137,8 @@ void write_kept_spans(SpanPainter& under, SpanPainter& over) {
                 SpanPainter::KeptSpan* row = by_row[i].data() + first[i][r];
                 const std::size_t count = join_spans(row, first[i][r + 1] - first[i][r]);
                 for (std::size_t k = 0; k < count; ++k)
-                    fill_row_span(layers[i]->target_, int(y), row[k].x0, row[k].x1, layers[i]->value_);
+                    fill_row_span(layers[i]->target_, int(y), row[k].x0, row[k].x1, layers[i]->value_,
+                                  layers[i]->stores_);
             }
     for (SpanPainter* layer : layers) {
         give_back_span_list(std::move(layer->kept_));

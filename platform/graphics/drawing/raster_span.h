@@ -8,6 +8,7 @@
 
 #include "platform/graphics/drawing/bitmap.h"
 #include "platform/graphics/drawing/canvas.h"
+#include "platform/graphics/drawing/raster_fill.h"
 
 namespace gfx {
 
@@ -22,6 +23,9 @@ struct RowSpan {
 class SpanPainter {
 public:
     SpanPainter(TBitmap& target, std::uint32_t value);
+    SpanPainter(const SpanPainter&) = delete;
+    SpanPainter& operator=(const SpanPainter&) = delete;
+    ~SpanPainter();
 
     // Pixels [x0, x1) of row y.
     void span(std::int64_t y, std::int64_t x0, std::int64_t x1);
@@ -48,6 +52,7 @@ private:
     std::uint32_t value_;
     std::int64_t width_, height_;
     std::int64_t left_, top_, right_, bottom_;
+    RunStores stores_;
     bool keeping_ = false;
     std::vector<KeptSpan> kept_;
     // The index in kept_ of the last span kept for a row, by the row's number modulo 256 (more
@@ -65,9 +70,6 @@ private:
 // shape and its outline). Both painters write at once afterwards.
 void write_kept_spans(SpanPainter& under, SpanPainter& over);
 
-// Sets pixels [x0, x1) of row y, 0 <= x0 < x1 <= width, to a raw value in the bitmap's format.
-void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value);
-
 // Inline: shapes hand over thousands of short spans, an ellipse's outline two a row.
 inline bool SpanPainter::put(std::int64_t y, std::int64_t& x0, std::int64_t& x1) {
     if (y < 0 || y >= height_) return false;
@@ -75,7 +77,7 @@ inline bool SpanPainter::put(std::int64_t y, std::int64_t& x0, std::int64_t& x1)
     x1 = std::min(x1, width_);
     if (x0 >= x1) return false;
     if (keeping_) keep(y, x0, x1);
-    else fill_row_span(target_, int(y), int(x0), int(x1), value_);
+    else fill_row_span(target_, int(y), int(x0), int(x1), value_, stores_);
     return true;
 }
 

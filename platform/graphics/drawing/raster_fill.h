@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/graphics/drawing/bitmap.h"
+
+namespace gfx {
+
+// How the long middle of a run is stored: through the cache, or streamed past it straight to
+// memory. A bitmap far larger than the cache gains from streaming: a cached store first reads in
+// the memory it overwrites, and the rows written push each other out before they are read again.
+enum class RunStores { cached, streamed };
+
+// The stores that suit runs in `target`: streamed from 32 MiB of pixels on.
+RunStores run_stores_for(const TBitmap& target);
+
+// Sets pixels [x0, x1) of row y, 0 <= x0 < x1 <= width, to a raw value in the bitmap's format.
+// After streamed stores, finish_streamed_stores() must come before the pixels are read.
+void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value,
+                   RunStores stores = RunStores::cached);
+
+// Orders the streamed stores made so far before every later load and store.
+void finish_streamed_stores();
+
+}  // namespace gfx
