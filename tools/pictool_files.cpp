@@ -65,7 +65,7 @@ std::uint32_t shown_on(std::uint32_t pixel, std::uint32_t opaque_background) {
 }
 
 // The band's played rows over the background as 24-bit BMP rows, the bottom row first.
-void write_rows_bgr(const gfx::RgbaImage& band, gfx::TColor background, std::vector<std::uint8_t>& out) {
+void write_rows_bgr(const gfx::RgbaImage& band, gfx::TColor background, gfx::PixelBytes& out) {
     const std::size_t width = std::size_t(band.width);
     const std::size_t stride = gfx::TBitmap::stride_for(std::uint64_t(width), 24);
     // One byte more, so that every pixel, the band's last one too, may be one 32-bit store whose
@@ -111,12 +111,17 @@ void render_metafile(const gfx::TMetafile& metafile, gfx::TColor background, con
     // Two sets of rows: one is made while the other is being written. Like the headers, they
     // outlive the maker, as the last piece may still be being written when it returns.
     const std::vector<std::uint8_t> headers = gfx::rgb24_bmp_headers(width, height);
-    std::vector<std::uint8_t> rows[2];
+    gfx::PixelBytes rows[2];
     picture_files::replace_file_streamed(name, [&](const picture_files::PutBytes& put) {
         if (!put(headers)) return false;
         int made = 0;
         gfx::RgbaImage played;
         const int band = band_rows(width, height);
+        // Room for whole bands from the start, so that each block is faulted in once, as pixel
+        // memory does it, and never regrown: the first band, the picture's last rows, may be short.
+        played.pixels.reserve(std::size_t(width) * std::size_t(band));
+        const std::size_t band_bytes = gfx::TBitmap::stride_for(std::uint64_t(width), 24) * std::size_t(band);
+        for (gfx::PixelBytes& set : rows) set.reserve(band_bytes + 1);
         for (int top = (height - 1) / band * band; top >= 0; top -= band) {
             const int bottom = std::min(height, top + band);
             playback::play_metafile_rows(metafile, top, bottom - top, played);

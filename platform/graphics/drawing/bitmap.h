@@ -35,29 +35,6 @@ struct BmpOrigin {
     std::shared_ptr<const std::vector<std::uint8_t>> rle_file;
 };
 
-// Allocator that leaves new elements uninitialised, so a pixel buffer about to be filled from a
-// file is not written twice.
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitAllocator<U>;
-    };
-    UninitAllocator() = default;
-    template <class U>
-    UninitAllocator(const UninitAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(allocate_pixel_memory(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) { free_pixel_memory(p, n * sizeof(T)); }
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 using PixelBytes = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
 
 // A device-independent bitmap in its own pixel format: 1, 4, 8, 16, 24 or 32 bits per pixel,

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/graphics/drawing/pixel_memory.h"
+
 namespace gfx {
 
 // A picture as shown: 0xAARRGGBB per pixel, rows top to bottom, no padding. Used for what the
@@ -10,7 +12,7 @@ namespace gfx {
 struct RgbaImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t, UninitAllocator<std::uint32_t>> pixels;
 
     RgbaImage() = default;
     RgbaImage(int w, int h, std::uint32_t fill = 0)
