@@ -4,7 +4,8 @@
 // limits they are held to: a memset of as many bytes as the ellipse covers, and a plain loop
 // storing the line's own pixels. Memory speed on this machine swings from one minute to the next,
 // so the *BesideLimit benchmarks also time each shape and its limit in turn, pass by pass, and give
-// the median of their ratios.
+// the median of their ratios. Beside the filled ellipse's limit, too, what a memset of each of its
+// rows takes: the least any row-by-row fill could.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/drawing/bitmap.h"
@@ -131,44 +134,87 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A limit's pass over a bitmap like the shape's, in the one or the other value.
-using LimitPass = std::function<void(bool flip)>;
+// One timed pass over a bitmap, in the one or the other value.
+using Pass = std::function<void(bool flip)>;
+using MakePass = std::function<Pass(TBitmap& target)>;
 
-// Draws `shape` and runs its limit (made for a bitmap alike) one after the other on every pass;
-// reports the median of shape / limit.
-void beside_limit(benchmark::State& state, Shape shape, const std::function<LimitPass(TBitmap& alike)>& make_limit) {
+// Runs a subject and its limit, each made for a bitmap of its own alike, one after the other on
+// every pass; reports the median of subject / limit.
+void paired(benchmark::State& state, const MakePass& make_subject, const MakePass& make_limit) {
     const int side = int(state.range(0));
     const int bpp = int(state.range(1));
     TBitmap bitmap = gfx::make_white_bitmap(side, side, bpp);
     TBitmap alike = gfx::make_white_bitmap(side, side, bpp);
-    TCanvas canvas(bitmap);
-    canvas.Pen.Width = 3;
-    const LimitPass limit = make_limit(alike);
+    const Pass subject = make_subject(bitmap);
+    const Pass limit = make_limit(alike);
     std::vector<double> ratios;
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
         const double limit_time = seconds([&] { limit(flip); });
-        const double shape_time = seconds([&] { draw_once(canvas, shape, side, flip); });
-        state.SetIterationTime(shape_time + limit_time);
-        ratios.push_back(shape_time / limit_time);
+        const double subject_time = seconds([&] { subject(flip); });
+        state.SetIterationTime(subject_time + limit_time);
+        ratios.push_back(subject_time / limit_time);
     }
     std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
     state.counters["median_ratio"] = ratios[ratios.size() / 2];
 }
 
+// Draws `shape` beside its limit.
+void beside_limit(benchmark::State& state, Shape shape, const MakePass& make_limit) {
+    const int side = int(state.range(0));
+    paired(
+        state,
+        [shape, side](TBitmap& target) -> Pass {
+            auto canvas = std::make_shared<TCanvas>(target);
+            canvas->Pen.Width = 3;
+            return [canvas, shape, side](bool flip) { draw_once(*canvas, shape, side, flip); };
+        },
+        make_limit);
+}
+
+// A memset of the bytes a filled ellipse over the whole bitmap covers, in one block.
+Pass memset_ellipse_area_of(TBitmap& target) {
+    const std::size_t area = std::size_t(std::llround(M_PI / 4 * target.width() * target.height())) *
+                             std::size_t(target.bits_per_pixel() / 8);
+    return [&target, area](bool flip) { std::memset(target.pixels().data(), flip ? 0x55 : 0xAA, area); };
+}
+
 // The filled ellipse beside a memset of the bytes it covers, in a block of bitmap memory alike.
-void ellipse_beside_limit(benchmark::State& state) {
-    beside_limit(state, Shape::ellipse, [](TBitmap& alike) -> LimitPass {
-        const std::size_t area = std::size_t(std::llround(M_PI / 4 * alike.width() * alike.height())) *
-                                 std::size_t(alike.bits_per_pixel() / 8);
-        return [&alike, area](bool flip) { std::memset(alike.pixels().data(), flip ? 0x55 : 0xAA, area); };
-    });
+void ellipse_beside_limit(benchmark::State& state) { beside_limit(state, Shape::ellipse, memset_ellipse_area_of); }
+
+// What the limit of the filled ellipse leaves out: the ellipse's rows are apart in the bitmap, a
+// run each. One memset a row of exactly those runs, beside the memset of their bytes in one block.
+void ellipse_rows_beside_limit(benchmark::State& state) {
+    paired(
+        state,
+        [](TBitmap& target) -> Pass {
+            const int side = target.width();
+            const std::size_t bytes_per_pixel = std::size_t(target.bits_per_pixel() / 8);
+            TBitmap marked = gfx::make_white_bitmap(side, side, 8);
+            TCanvas canvas(marked);
+            canvas.Pen.Width = 3;
+            canvas.Brush.Color = gfx::clBlack;
+            canvas.Pen.Color = gfx::clBlack;
+            canvas.Ellipse(0, 0, side, side);
+            std::vector<std::pair<std::uint8_t*, std::size_t>> rows;
+            for (int y = 0; y < side; ++y) {
+                const std::uint8_t* row = marked.row(y);
+                int x0 = 0, x1 = side;
+                while (x0 < side && row[x0] == row[side - 1]) ++x0;
+                while (x1 > x0 && row[x1 - 1] == row[side - 1]) --x1;
+                if (x0 < x1) rows.push_back({target.row(y) + x0 * bytes_per_pixel, (x1 - x0) * bytes_per_pixel});
+            }
+            return [rows](bool flip) {
+                for (const auto& [start, bytes] : rows) std::memset(start, flip ? 0x55 : 0xAA, bytes);
+            };
+        },
+        memset_ellipse_area_of);
 }
 
 // The 3-pixel diagonal line beside the loop storing its pixels in a bitmap alike.
 void line_beside_limit(benchmark::State& state) {
-    beside_limit(state, Shape::line, [](TBitmap& alike) -> LimitPass {
+    beside_limit(state, Shape::line, [](TBitmap& alike) -> Pass {
         return [pixels = line_pixels(alike), bytes = alike.bits_per_pixel() / 8](bool flip) {
             store_pixels(pixels, bytes, flip ? 0x55 : 0xAA);
         };
@@ -189,6 +235,7 @@ void BM_MemsetEllipseArea(benchmark::State& state) { memset_ellipse_area(state);
 void BM_StoreLinePixels(benchmark::State& state) { store_line_pixels(state); }
 void BM_FilledEllipseBesideLimit(benchmark::State& state) { ellipse_beside_limit(state); }
 void BM_Line3BesideLimit(benchmark::State& state) { line_beside_limit(state); }
+void BM_EllipseRowsMemsetBesideLimit(benchmark::State& state) { ellipse_rows_beside_limit(state); }
 
 BENCHMARK(BM_Memset)->Apply(sizes);
 BENCHMARK(BM_FilledRectangle)->Apply(sizes);
@@ -198,5 +245,6 @@ BENCHMARK(BM_MemsetEllipseArea)->Apply(sizes);
 BENCHMARK(BM_StoreLinePixels)->Apply(sizes);
 BENCHMARK(BM_FilledEllipseBesideLimit)->Apply(sizes)->UseManualTime();
 BENCHMARK(BM_Line3BesideLimit)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_EllipseRowsMemsetBesideLimit)->Apply(sizes)->UseManualTime();
 
 }  // namespace

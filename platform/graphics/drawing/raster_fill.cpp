@@ -93,14 +93,14 @@ constexpr std::size_t kWidestVector = 64;
 
 // A pixel repeated over a vector width and a period after it. The last one made is kept: a shape
 // hands over its runs in one colour, row after row.
-struct PixelRun {
+struct RepeatedPixel {
     std::uint32_t value = 0;
     std::size_t size = 0;
     alignas(kWidestVector) std::uint8_t bytes[kWidestVector + 3 * kWidestVector + 4];
 };
 
 const std::uint8_t* run_of(std::uint32_t value, std::size_t size) {
-    thread_local PixelRun run;
+    thread_local RepeatedPixel run;
     if (run.size != size || run.value != value) {
         const std::uint8_t pixel[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
                                        std::uint8_t(value >> 24)};
@@ -134,37 +134,6 @@ void repeat_pixel(std::uint8_t* out, std::size_t total, std::uint32_t value, con
     std::memcpy(out + done, phase, total - done);
 }
 
-#if defined(__x86_64__)
-// A cached run of one byte with 32-byte stores, where the processor has them: rows of a few
-// thousand bytes that stay in the cache fill about a fifth faster.
-__attribute__((target("avx2"))) void fill_long_avx2(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
-    const __m256i v = _mm256_set1_epi8(char(byte));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v);
-    std::size_t done = 64 - reinterpret_cast<std::uintptr_t>(out) % 64;
-    for (; count - done >= 64; done += 64) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + done), v);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + done + 32), v);
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 64), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32), v);
-}
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-
-// A cached run of one byte, from 128 bytes on: 64 bytes a step with aligned 16-byte stores, which
-// here beat the C library's string store on runs of a few thousand bytes.
-void fill_long_sse2(std::uint8_t* out, std::size_t count, std::uint8_t byte) {
-    const __m128i v = _mm_set1_epi8(char(byte));
-    // The first 64 bytes unaligned, then from the first 64-byte boundary after them.
-    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), v);
-    std::size_t done = 64 - reinterpret_cast<std::uintptr_t>(out) % 64;
-    for (; count - done >= 64; done += 64)
-        for (int i = 0; i < 4; ++i) _mm_store_si128(reinterpret_cast<__m128i*>(out + done + 16 * i), v);
-    // The last 64 bytes unaligned, overlapping what is done.
-    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 64 + 16 * i), v);
-}
-#endif
-
 // memset for the runs of a row.
 void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte, RunStores stores) {
     // Up to 16 bytes (an outline's runs, mostly) with two stores that may overlap, or one by one.
@@ -185,13 +154,8 @@ void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte, RunStor
         repeat_pixel<1>(out, count, byte, kStreamedKernel);
         return;
     }
-#if defined(__x86_64__)
-    if (count >= 128) {
-        if (kHasAvx2) fill_long_avx2(out, count, byte);
-        else fill_long_sse2(out, count, byte);
-        return;
-    }
-#endif
+    // The C library's own, chosen for the processor: a loop of 32-byte stores beat it by a fifth
+    // on one machine measured and lost by as much on another.
     std::memset(out, byte, count);
 }
 
@@ -235,14 +199,49 @@ RunStores run_stores_for(const TBitmap& target) {
 }
 
 void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value, RunStores stores) {
-    std::uint8_t* row = target.row(y);
+    const ClippedRun run{y, x0, x1};
+    fill_row_spans(target, {&run, 1}, value, stores);
+}
+
+void fill_row_spans(TBitmap& target, std::span<const ClippedRun> runs, std::uint32_t value, RunStores stores) {
+    const auto each = [&](auto fill) {
+        for (const ClippedRun& r : runs) fill(target.row(r.y), std::size_t(r.x0), std::size_t(r.x1 - r.x0));
+    };
     switch (target.bits_per_pixel()) {
-        case 1: fill_packed(row, 1, x0, x1, (value & 1) ? 0xFF : 0x00, stores); break;
-        case 4: fill_packed(row, 4, x0, x1, std::uint8_t((value & 0xF) * 0x11), stores); break;
-        case 8: fill_bytes(row + x0, std::size_t(x1 - x0), std::uint8_t(value), stores); break;
-        case 16: fill_pixels<2>(row + 2 * std::size_t(x0), std::size_t(x1 - x0), value, stores); break;
-        case 24: fill_pixels<3>(row + 3 * std::size_t(x0), std::size_t(x1 - x0), value, stores); break;
-        case 32: fill_pixels<4>(row + 4 * std::size_t(x0), std::size_t(x1 - x0), value, stores); break;
+        case 1: {
+            const std::uint8_t pattern = (value & 1) ? 0xFF : 0x00;
+            each([&](std::uint8_t* row, std::size_t x, std::size_t n) {
+                fill_packed(row, 1, int(x), int(x + n), pattern, stores);
+            });
+            break;
+        }
+        case 4: {
+            const std::uint8_t pattern = std::uint8_t((value & 0xF) * 0x11);
+            each([&](std::uint8_t* row, std::size_t x, std::size_t n) {
+                fill_packed(row, 4, int(x), int(x + n), pattern, stores);
+            });
+            break;
+        }
+        case 8:
+            each([&](std::uint8_t* row, std::size_t x, std::size_t n) {
+                fill_bytes(row + x, n, std::uint8_t(value), stores);
+            });
+            break;
+        case 16:
+            each([&](std::uint8_t* row, std::size_t x, std::size_t n) {
+                fill_pixels<2>(row + 2 * x, n, value, stores);
+            });
+            break;
+        case 24:
+            each([&](std::uint8_t* row, std::size_t x, std::size_t n) {
+                fill_pixels<3>(row + 3 * x, n, value, stores);
+            });
+            break;
+        case 32:
+            each([&](std::uint8_t* row, std::size_t x, std::size_t n) {
+                fill_pixels<4>(row + 4 * x, n, value, stores);
+            });
+            break;
     }
 }
 

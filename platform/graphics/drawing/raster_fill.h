@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/graphics/drawing/bitmap.h"
 
@@ -16,8 +17,15 @@ RunStores run_stores_for(const TBitmap& target);
 
 // Sets pixels [x0, x1) of row y, 0 <= x0 < x1 <= width, to a raw value in the bitmap's format.
 // After streamed stores, finish_streamed_stores() must come before the pixels are read.
-void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value,
-                   RunStores stores = RunStores::cached);
+void fill_row_span(TBitmap& target, int y, int x0, int x1, std::uint32_t value, RunStores stores = RunStores::cached);
+
+// Pixels [x0, x1) of row y, lying inside the bitmap.
+struct ClippedRun {
+    std::int32_t y, x0, x1;
+};
+
+// fill_row_span for each run, the format looked up once for them all.
+void fill_row_spans(TBitmap& target, std::span<const ClippedRun> runs, std::uint32_t value, RunStores stores);
 
 // Orders the streamed stores made so far before every later load and store.
 void finish_streamed_stores();

@@ -92,17 +92,28 @@ void SpanPainter::keep(std::int64_t y, std::int64_t x0, std::int64_t x1) {
 }
 
 void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::int64_t dy) {
-    // The bounding box is held in locals for the loop and stored once.
+    // The bounding box is held in locals for the loop and stored once; the runs left after
+    // clipping are written a chunk at a time.
     std::int64_t left = left_, top = top_, right = right_, bottom = bottom_;
+    constexpr std::size_t kChunk = 64;
+    ClippedRun chunk[kChunk];
+    std::size_t held = 0;
     for (const RowSpan& s : shape) {
         const std::int64_t y = s.y + dy;
-        std::int64_t x0 = s.x0 + dx, x1 = s.x1 + dx;
-        if (!put(y, x0, x1)) continue;
+        const std::int64_t x0 = std::max<std::int64_t>(s.x0 + dx, 0), x1 = std::min(s.x1 + dx, width_);
+        if (y < 0 || y >= height_ || x0 >= x1) continue;
+        if (keeping_) keep(y, x0, x1);
+        else chunk[held++] = {std::int32_t(y), std::int32_t(x0), std::int32_t(x1)};
+        if (held == kChunk) {
+            fill_row_spans(target_, chunk, value_, stores_);
+            held = 0;
+        }
         left = std::min(left, x0);
         right = std::max(right, x1);
         top = std::min(top, y);
         bottom = std::max(bottom, y + 1);
     }
+    if (held > 0) fill_row_spans(target_, {chunk, held}, value_, stores_);
     left_ = left;
     top_ = top;
     right_ = right;
