@@ -22,7 +22,8 @@ TEST(RowFill, WritesExactlyTheRunInEveryFormatAndStoreKind) {
     constexpr int kWidth = 9001;
     struct Run {
         int x0, x1;
-    } runs[] = {{0, 1}, {1, 2}, {3, 20}, {5, 64}, {7, 200}, {13, 700}, {1, 2999}, {0, kWidth}, {31, 8500}, {8191, kWidth}};
+    } runs[] = {{0, 1},    {1, 2},    {3, 20},     {5, 64},    {7, 200},
+                {13, 700}, {1, 2999}, {0, kWidth}, {31, 8500}, {8191, kWidth}};
     for (int bits : {1, 4, 8, 16, 24, 32}) {
         // One value whose bytes differ, and one whose bytes are all alike.
         for (std::uint32_t value : {0x00C0FFEEu & value_mask(bits), 0xA5A5A5A5u & value_mask(bits)}) {
