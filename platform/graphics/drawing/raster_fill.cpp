@@ -1,5 +1,6 @@
 #include "platform/graphics/drawing/raster_fill.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #if defined(__x86_64__)
@@ -74,13 +75,21 @@ __attribute__((target("avx512f"))) void stream_avx512(std::uint8_t* out, std::si
     }
 }
 
-const RepeatKernel kCachedKernel = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"))
-                                       ? RepeatKernel{32, repeat_avx2<false>}
-                                       : RepeatKernel{16, repeat_sse2<false>};
-const RepeatKernel kStreamedKernel = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"))
-                                         ? RepeatKernel{64, stream_avx512}
-                                     : __builtin_cpu_supports("avx2") ? RepeatKernel{32, repeat_avx2<true>}
-                                                                      : RepeatKernel{16, repeat_sse2<true>};
+RepeatKernel cached_kernel() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return {32, repeat_avx2<false>};
+    return {16, repeat_sse2<false>};
+}
+
+RepeatKernel streamed_kernel() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return {64, stream_avx512};
+    if (__builtin_cpu_supports("avx2")) return {32, repeat_avx2<true>};
+    return {16, repeat_sse2<true>};
+}
+
+const RepeatKernel kCachedKernel = cached_kernel();
+const RepeatKernel kStreamedKernel = streamed_kernel();
 #else
 void repeat_plain(std::uint8_t* out, std::size_t periods, const std::uint8_t* period) {
     for (; periods > 0; --periods, out += 48) std::memcpy(out, period, 48);
@@ -99,28 +108,31 @@ struct RepeatedPixel {
     alignas(kWidestVector) std::uint8_t bytes[kWidestVector + 3 * kWidestVector + 4];
 };
 
+// The bytes of a raw pixel value in memory order, lowest first.
+std::array<std::uint8_t, 4> bytes_of(std::uint32_t value) {
+    return {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+}
+
 const std::uint8_t* run_of(std::uint32_t value, std::size_t size) {
     thread_local RepeatedPixel run;
     if (run.size != size || run.value != value) {
-        const std::uint8_t pixel[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
-                                       std::uint8_t(value >> 24)};
-        for (std::size_t i = 0; i + size <= sizeof run.bytes; i += size) std::memcpy(run.bytes + i, pixel, size);
+        const std::array<std::uint8_t, 4> pixel = bytes_of(value);
+        for (std::size_t i = 0; i + size <= sizeof run.bytes; i += size) std::memcpy(run.bytes + i, pixel.data(), size);
         run.value = value;
         run.size = size;
     }
     return run.bytes;
 }
 
-// Writes `total` bytes from `out` on: the pixel of `size` bytes that `value` holds, lowest byte first,
-// over and over. Up to the first vector boundary and after the last whole period the bytes are
-// copied from the run; in between, whole periods are written by the kernel.
+// Writes `total` bytes from `out` on: the pixel of Size bytes that `value` holds, over and over.
+// Up to the first vector boundary and after the last whole period the bytes are copied from the
+// run; in between, whole periods are written by the kernel.
 template <std::size_t Size>
 void repeat_pixel(std::uint8_t* out, std::size_t total, std::uint32_t value, const RepeatKernel& kernel) {
     const std::size_t period = 3 * kernel.width;
     if (total < 2 * period) {
-        const std::uint8_t pixel[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
-                                       std::uint8_t(value >> 24)};
-        for (std::size_t i = 0; i < total; i += Size) std::memcpy(out + i, pixel, Size);
+        const std::array<std::uint8_t, 4> pixel = bytes_of(value);
+        for (std::size_t i = 0; i < total; i += Size) std::memcpy(out + i, pixel.data(), Size);
         return;
     }
     const std::uint8_t* run = run_of(value, Size);
