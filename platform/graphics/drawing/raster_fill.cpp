@@ -75,28 +75,40 @@ __attribute__((target("avx512f"))) void stream_avx512(std::uint8_t* out, std::si
     }
 }
 
-RepeatKernel cached_kernel() {
+bool has(VectorWidth width) {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return {32, repeat_avx2<false>};
+    switch (width) {
+        case VectorWidth::w512: return __builtin_cpu_supports("avx512f");
+        case VectorWidth::w256: return __builtin_cpu_supports("avx2");
+        case VectorWidth::w128: return true;
+    }
+    return false;
+}
+
+// The widest vector instructions the processor has, up to `widest`. The cached kernels stop at
+// AVX2: AVX-512 gained nothing on runs that stay in the cache.
+RepeatKernel cached_kernel(VectorWidth widest) {
+    if (widest != VectorWidth::w128 && has(VectorWidth::w256)) return {32, repeat_avx2<false>};
     return {16, repeat_sse2<false>};
 }
 
-RepeatKernel streamed_kernel() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return {64, stream_avx512};
-    if (__builtin_cpu_supports("avx2")) return {32, repeat_avx2<true>};
+RepeatKernel streamed_kernel(VectorWidth widest) {
+    if (widest == VectorWidth::w512 && has(VectorWidth::w512)) return {64, stream_avx512};
+    if (widest != VectorWidth::w128 && has(VectorWidth::w256)) return {32, repeat_avx2<true>};
     return {16, repeat_sse2<true>};
 }
-
-const RepeatKernel kCachedKernel = cached_kernel();
-const RepeatKernel kStreamedKernel = streamed_kernel();
 #else
 void repeat_plain(std::uint8_t* out, std::size_t periods, const std::uint8_t* period) {
     for (; periods > 0; --periods, out += 48) std::memcpy(out, period, 48);
 }
-const RepeatKernel kCachedKernel{16, repeat_plain};
-const RepeatKernel kStreamedKernel{16, repeat_plain};
+
+bool has(VectorWidth width) { return width == VectorWidth::w128; }
+RepeatKernel cached_kernel(VectorWidth) { return {16, repeat_plain}; }
+RepeatKernel streamed_kernel(VectorWidth) { return {16, repeat_plain}; }
 #endif
+
+RepeatKernel cached_repeat = cached_kernel(VectorWidth::w512);
+RepeatKernel streamed_repeat = streamed_kernel(VectorWidth::w512);
 
 constexpr std::size_t kWidestVector = 64;
 
@@ -163,7 +175,7 @@ void fill_bytes(std::uint8_t* out, std::size_t count, std::uint8_t byte, RunStor
         return;
     }
     if (stores == RunStores::streamed && count >= kStreamedRunBytes) {
-        repeat_pixel<1>(out, count, byte, kStreamedKernel);
+        repeat_pixel<1>(out, count, byte, streamed_repeat);
         return;
     }
     // The C library's own, chosen for the processor: a loop of 32-byte stores beat it by a fifth
@@ -182,7 +194,7 @@ void fill_pixels(std::uint8_t* out, std::size_t count, std::uint32_t value, RunS
         return;
     }
     const bool streamed = stores == RunStores::streamed && total >= kStreamedRunBytes;
-    repeat_pixel<Size>(out, total, value, streamed ? kStreamedKernel : kCachedKernel);
+    repeat_pixel<Size>(out, total, value, streamed ? streamed_repeat : cached_repeat);
 }
 
 // Masked write of the bits [first_bit, last_bit) of one byte, most significant bit first.
@@ -255,6 +267,12 @@ void fill_row_spans(TBitmap& target, std::span<const ClippedRun> runs, std::uint
             });
             break;
     }
+}
+
+bool use_vectors_up_to(VectorWidth widest) {
+    cached_repeat = cached_kernel(widest);
+    streamed_repeat = streamed_kernel(widest);
+    return has(widest);
 }
 
 void finish_streamed_stores() {

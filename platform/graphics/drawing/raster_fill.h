@@ -27,6 +27,14 @@ struct ClippedRun {
 // fill_row_span for each run, the format looked up once for them all.
 void fill_row_spans(TBitmap& target, std::span<const ClippedRun> runs, std::uint32_t value, RunStores stores);
 
+// Vector widths in bits: AVX-512, AVX2 and SSE2 on x86-64.
+enum class VectorWidth { w128 = 128, w256 = 256, w512 = 512 };
+
+// From here on, runs are written with the widest vector instructions the processor has up to
+// `widest` (by default up to w512), so that each set it has can be checked against the others.
+// False when the processor has none of `widest`. Not for use while drawing.
+bool use_vectors_up_to(VectorWidth widest);
+
 // Orders the streamed stores made so far before every later load and store.
 void finish_streamed_stores();
 
