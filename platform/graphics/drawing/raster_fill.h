@@ -27,7 +27,7 @@ struct ClippedRun {
 // fill_row_span for each run, the format looked up once for them all.
 void fill_row_spans(TBitmap& target, std::span<const ClippedRun> runs, std::uint32_t value, RunStores stores);
 
-// Vector widths in bits: AVX-512, AVX2 and SSE2 on x86-64.
+// Vector widths in bits: SSE2, AVX2 and AVX-512 on x86-64.
 enum class VectorWidth { w128 = 128, w256 = 256, w512 = 512 };
 
 // From here on, runs are written with the widest vector instructions the processor has up to
