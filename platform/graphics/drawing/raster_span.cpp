@@ -100,8 +100,8 @@ void SpanPainter::spans(std::span<const RowSpan> shape, std::int64_t dx, std::in
     std::size_t held = 0;
     for (const RowSpan& s : shape) {
         const std::int64_t y = s.y + dy;
-        const std::int64_t x0 = std::max<std::int64_t>(s.x0 + dx, 0), x1 = std::min(s.x1 + dx, width_);
-        if (y < 0 || y >= height_ || x0 >= x1) continue;
+        std::int64_t x0 = s.x0 + dx, x1 = s.x1 + dx;
+        if (!clip(y, x0, x1)) continue;
         if (keeping_) keep(y, x0, x1);
         else chunk[held++] = {std::int32_t(y), std::int32_t(x0), std::int32_t(x1)};
         if (held == kChunk) {

@@ -60,6 +60,8 @@ private:
     std::array<std::uint32_t, 256> last_kept_{};
 
     void keep(std::int64_t y, std::int64_t x0, std::int64_t x1);
+    // Clips the span to the bitmap; false when nothing of it is left.
+    bool clip(std::int64_t y, std::int64_t& x0, std::int64_t& x1) const;
     // Clips the span to the bitmap and writes or keeps what is left; false when nothing is.
     bool put(std::int64_t y, std::int64_t& x0, std::int64_t& x1);
 };
@@ -71,11 +73,15 @@ private:
 void write_kept_spans(SpanPainter& under, SpanPainter& over);
 
 // Inline: shapes hand over thousands of short spans, an ellipse's outline two a row.
-inline bool SpanPainter::put(std::int64_t y, std::int64_t& x0, std::int64_t& x1) {
+inline bool SpanPainter::clip(std::int64_t y, std::int64_t& x0, std::int64_t& x1) const {
     if (y < 0 || y >= height_) return false;
     x0 = std::max<std::int64_t>(x0, 0);
     x1 = std::min(x1, width_);
-    if (x0 >= x1) return false;
+    return x0 < x1;
+}
+
+inline bool SpanPainter::put(std::int64_t y, std::int64_t& x0, std::int64_t& x1) {
+    if (!clip(y, x0, x1)) return false;
     if (keeping_) keep(y, x0, x1);
     else fill_row_span(target_, int(y), int(x0), int(x1), value_, stores_);
     return true;
