@@ -62,14 +62,18 @@ const char* not_valid_message(PictureKind kind) {
 
 }  // namespace
 
-gfx::TPicture load_picture(const std::string& name, ShownPart part) {
+gfx::TPicture load_picture(const std::string& name, ShownPart part, const gfx::CancelFlag* cancel) {
     const std::string extension = file_extension(name);
     const std::optional<PictureKind> kind = kind_of_extension(extension);
     if (!kind) throw gfx::EditorError(gfx::unknown_extension_text(extension));
 
     const gfx::FileSource source(open_for_reading(name));
+    gfx::WorkBudget budget(gfx::kPictureWorkLimit, cancel);
+    const gfx::WorkScope scope(budget);
     try {
         return read_picture(*kind, source, part);
+    } catch (const gfx::WorkLimitReached&) {
+        throw gfx::EditorError(gfx::kPictureTakesTooLong);
     } catch (const gfx::DecodeError& e) {
         throw gfx::to_editor_error(e, not_valid_message(*kind));
     } catch (const std::bad_alloc&) {
@@ -77,7 +81,9 @@ gfx::TPicture load_picture(const std::string& name, ShownPart part) {
     }
 }
 
-void save_picture(const gfx::TPicture& picture, const std::string& name) {
+void save_picture(const gfx::TPicture& picture, const std::string& name, const gfx::CancelFlag* cancel) {
+    gfx::WorkBudget budget(gfx::kPictureWorkLimit, cancel);
+    const gfx::WorkScope scope(budget);
     if (const gfx::TBitmap* bitmap = picture.bitmap()) {
         // Written from the bitmap's own rows: no second copy of its pixels is made.
         const gfx::BmpFileParts parts = gfx::bmp_file_parts(*bitmap);

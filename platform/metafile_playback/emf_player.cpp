@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/graphics/work_budget.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/record_reader.h"
@@ -671,6 +672,7 @@ void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     EmfPlayer player(dc);
     try {
         gfx::walk_emf_records(gfx::record_stream(metafile), [&](const gfx::EmfRecord& record) {
+            gfx::charge_work(1);
             try {
                 player.play(RecordReader(record.bytes), record.type);
             } catch (const gfx::FieldOutsideRecord&) {

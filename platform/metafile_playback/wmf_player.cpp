@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/graphics/work_budget.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/record_reader.h"
@@ -508,6 +509,7 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     WmfPlayer player(dc);
     try {
         gfx::walk_wmf_records(gfx::record_stream(metafile), [&](const gfx::WmfRecord& record) {
+            gfx::charge_work(1);
             try {
                 player.play(RecordReader(record.bytes), record.function);
             } catch (const gfx::FieldOutsideRecord&) {
