@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class TImage;
 class TOpenDialog;
 class TSaveDialog;
@@ -10,3 +12,8 @@ void open_picture(TImage& image, TOpenDialog& dialog);
 void save_picture_as(TImage& image, TSaveDialog& dialog);
 // Reload background: loads "fon.bmp" from the working directory.
 void reload_background(TImage& image);
+
+// Loads the named file into the image as Open does. Reading and the first showing run off the
+// interface thread; a long one shows a progress window whose Cancel stops it, the picture kept
+// (gfx::WorkCancelled is thrown then).
+void open_picture_file(TImage& image, const std::string& name);

@@ -12,6 +12,7 @@
 
 #include "picture_files/full_path.h"
 #include "platform/graphics/errors.h"
+#include "platform/graphics/work_budget.h"
 
 namespace picture_files {
 
@@ -66,6 +67,10 @@ using WriteContents = std::function<bool(const PutBytes&)>;
 // stretch only.
 constexpr std::size_t kMostBytesPerWrite = std::size_t(4) << 20;
 constexpr off_t kWritebackStep = off_t(32) << 20;
+
+// Pieces held in memory are handed over this much at a time, each one unit of work, so that a stop
+// request is noticed between them (the old file then stays).
+constexpr std::size_t kBytesPerStopCheck = std::size_t(kWritebackStep);
 
 // Large pieces are written on a second thread while the caller makes the next one: copying
 // them into the system's cache is a good part of saving a big picture.
@@ -151,7 +156,10 @@ void replace_file(const std::string& name, std::span<const std::uint8_t> bytes) 
 void replace_file(const std::string& name, Pieces pieces) {
     replace_file_streamed(name, [pieces](const PutBytes& put) {
         for (std::span<const std::uint8_t> piece : pieces)
-            if (!put(piece)) return false;
+            for (std::size_t at = 0; at < piece.size(); at += kBytesPerStopCheck) {
+                gfx::charge_work(1);
+                if (!put(piece.subspan(at, std::min(piece.size() - at, kBytesPerStopCheck)))) return false;
+            }
         return true;
     });
 }

@@ -7,13 +7,15 @@
 #include <cerrno>
 
 #include "platform/graphics/errors.h"
+#include "platform/graphics/work_budget.h"
 
 namespace gfx {
 
 namespace {
 
-// pread moves at most this much at a time on Linux; asking for less keeps every call whole.
-constexpr std::size_t kLargestRead = std::size_t(1) << 30;
+// Large blocks are read in pieces, each one unit of work, so that a stop request is noticed
+// between them.
+constexpr std::size_t kLargestRead = std::size_t(32) << 20;
 
 }  // namespace
 
@@ -28,6 +30,7 @@ void FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     if (offset > size_ || out.size() > size_ - offset) fail_truncated();
     std::size_t done = 0;
     while (done < out.size()) {
+        charge_work(1);
         const std::size_t want = std::min(out.size() - done, kLargestRead);
         const ssize_t got = ::pread(fd_, out.data() + done, want, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/graphics/errors.h"
+#include "platform/graphics/work_budget.h"
 #include "platform/widgets/deferred_icon_style.h"
 #include "platform/widgets/error_box.h"
 #include "platform/widgets/form.h"
@@ -100,6 +101,13 @@ void TApplication::show_error_box(const QString& text) {
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
+    // Work the user cancelled has stopped as asked: there is nothing to tell.
+    try {
+        std::rethrow_exception(error);
+    } catch (const gfx::WorkCancelled&) {
+        return;
+    } catch (...) {
+    }
     try {
         show_error_box(QString::fromStdString(gfx::text_of_failure(error)));
     } catch (...) {

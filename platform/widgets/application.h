@@ -45,7 +45,7 @@ public:
 
     // The error box: modal, error icon, one OK button, the application's title, the error's text.
     void ShowException(const std::exception& E);
-    // Shows whatever a handler threw; never throws itself.
+    // Shows whatever a handler threw, except work the user cancelled; never throws itself.
     void HandleException(std::exception_ptr error) noexcept;
 
 private:

@@ -260,3 +260,33 @@ TEST_F(PictureIo, MissingFolderAndEmptyNameCannotBeCreated) {
 }
 
 }  // namespace
+
+// A stop request from the interface ends a load with WorkCancelled, and a save the same way with
+// the old file exactly as it was and no temporary file left beside it.
+TEST_F(PictureIo, AStoppedLoadOrSaveChangesNothing) {
+    const fs::path corpus = CORPUS_DIR;
+    struct Case {
+        const char* kind;
+        fs::path file;
+        const char* saved_as;
+    };
+    const Case cases[] = {
+        {"bitmap", fs::path(TEST_DATA_DIR) / "commands" / "rect-normal.bmp", "picture.bmp"},
+        {"icon", corpus / "ico" / "icojs" / "basic.ico", "picture.ico"},
+        {"Windows metafile", corpus / "wmf" / "libwmf" / "examples" / "formula1.wmf", "picture.wmf"},
+        {"enhanced metafile", corpus / "emf" / "libuemf" / "test_libuemf_ref.emf", "picture.emf"},
+    };
+    const std::vector<std::uint8_t> old = small_bmp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        gfx::CancelFlag stop{true};
+        EXPECT_THROW(picture_files::load_picture(c.file.string(), {}, &stop), gfx::WorkCancelled);
+
+        const gfx::TPicture picture = picture_files::load_picture(c.file.string());
+        write_file(c.saved_as, old);
+        EXPECT_THROW(picture_files::save_picture(picture, c.saved_as, &stop), gfx::WorkCancelled);
+        EXPECT_EQ(contents(c.saved_as), old);
+        EXPECT_EQ(files_here(), std::vector<std::string>{c.saved_as});
+        fs::remove(c.saved_as);
+    }
+}
