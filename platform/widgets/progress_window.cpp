@@ -11,6 +11,8 @@ ProgressWindow::ProgressWindow(const QString& title, const QString& doing, gfx::
       cancel_(cancel),
       cancel_button_(new QPushButton(QStringLiteral("Отмена"))) {
     setWindowTitle(title);
+    // Tells it apart from the error boxes, which carry the same title, for window managers and tests.
+    setWindowRole(QStringLiteral("progress"));
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(doing));

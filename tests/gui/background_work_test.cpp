@@ -108,6 +108,14 @@ void until_cancelled(const gfx::CancelFlag& cancel) {
     }
 }
 
+// Waits on the worker until `done` is set by the interface thread; bounded, so that a blocked
+// interface thread fails the test instead of hanging it.
+void wait_for(const std::atomic<bool>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done.load() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 class BackgroundWork : public FormInFolder {
 protected:
     // Runs the command, answering its dialogs; returns the dialogs seen.
@@ -187,29 +195,42 @@ TEST_F(BackgroundWork, LongWorkShowsAModalProgressWindowWhoseCancelStopsIt) {
 }
 
 TEST_F(BackgroundWork, TheWindowRepaintsWhileWorkRuns) {
-    std::atomic<int> paints{0};
-    struct PaintCounter : QObject {
-        std::atomic<int>& n;
-        explicit PaintCounter(std::atomic<int>& count) : n(count) {}
+    std::atomic<bool> paints{false};
+    struct PaintSeen : QObject {
+        std::atomic<bool>& seen;
+        explicit PaintSeen(std::atomic<bool>& flag) : seen(flag) {}
         bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++n;
+            if (e->type() == QEvent::Paint) seen = true;
             return false;
         }
     } counter(paints);
     form->Image1->installEventFilter(&counter);
     QApplication::processEvents();
-    paints = 0;
+    paints = false;
     QTimer::singleShot(0, form->Image1, [this] { form->Image1->update(); });
     bool painted = false;
     run_in_background(*form->Image1, "Открытие файла…", [&](const gfx::CancelFlag&) {
-        // Waits for the interface thread to paint; bounded so that a blocked one fails instead of hanging.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (paints.load() == 0 && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        painted = paints.load() > 0;
+        wait_for(paints);
+        painted = paints.load();
     });
     EXPECT_TRUE(painted) << "the drawing area was not repainted while the work ran";
     form->Image1->removeEventFilter(&counter);
+}
+
+TEST_F(BackgroundWork, ClosingTheWindowWaitsUntilTheWorkHasEnded) {
+    std::atomic<bool> asked{false};
+    bool open_when_asked = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        form->close();
+        open_when_asked = form->isVisible();
+        asked = true;
+    });
+    run_in_background(*form->Image1, "Сохранение файла…", [&](const gfx::CancelFlag&) { wait_for(asked); });
+    EXPECT_TRUE(asked.load());
+    EXPECT_TRUE(open_when_asked) << "the window closed while the work ran";
+    EXPECT_TRUE(form->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible()) << "the close asked for meanwhile was lost";
 }
 
 TEST_F(BackgroundWork, CancellingASlowOpenKeepsThePictureAndShowsNoError) {
