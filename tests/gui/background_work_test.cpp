@@ -235,7 +235,7 @@ TEST_F(BackgroundWork, ClosingTheWindowWaitsUntilTheWorkHasEnded) {
 
 TEST_F(BackgroundWork, CancellingASlowOpenKeepsThePictureAndShowsNoError) {
     const fs::path slow = folder / "ellipses.wmf";
-    write_all(slow, many_ellipses_wmf(8000));
+    write_all(slow, many_ellipses_wmf(12000));
     draw_a_line();
     const auto before = pixels_now();
     for (const StopBy& by : kStops) {
