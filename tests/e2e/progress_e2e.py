@@ -141,7 +141,9 @@ def cancelled_open(session, slow, shown, how):
         # Отмена is the only button, at the bottom right.
         display.xdotool("mousemove", x + width - 50, y + height - 22)
         display.xdotool("click", 1)
+    asked = time.monotonic()
     session.wait_until_closed(progress, "progress window")
+    print(f"{how}: the progress window closed {time.monotonic() - asked:.2f} s after the cancel")
     after = session.drawing_area("after_cancel_" + how)
     session.no_dialog_after_cancel(how)
     check(after == shown, f"the drawing area changed after the open was cancelled with {how}")
