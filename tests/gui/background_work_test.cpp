@@ -84,6 +84,26 @@ protected:
     }
 };
 
+// Acts on each progress window that shows while it lives, once; the dialog driver leaves them be.
+class OnProgressWindow : public QObject {
+public:
+    explicit OnProgressWindow(std::function<void(QDialog&)> act) : act_(std::move(act)) {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            ProgressWindow* shown = shown_progress_window();
+            if (!shown || shown->property("handled").toBool()) return;
+            shown->setProperty("handled", true);
+            ++count;
+            act_(*shown);
+        });
+        poll_.start(5);
+    }
+    int count = 0;
+
+private:
+    std::function<void(QDialog&)> act_;
+    QTimer poll_;
+};
+
 // The ways a user stops a long open or save.
 struct StopBy {
     const char* name;
@@ -168,23 +188,19 @@ TEST_F(BackgroundWork, LongWorkShowsAModalProgressWindowWhoseCancelStopsIt) {
         QString title, text, button;
         bool modal = false;
         bool cancelled = false;
-        const auto seen = run_answering({[&](QDialog& d) {
-                                            title = d.windowTitle();
-                                            text = d.findChild<QLabel*>()->text();
-                                            button = static_cast<ProgressWindow&>(d).cancel_button()->text();
-                                            modal = QApplication::activeModalWidget() == &d &&
-                                                    d.windowModality() == Qt::ApplicationModal;
-                                            by.stop(d);
-                                        }},
-                                        [&] {
-                                            try {
-                                                run_in_background(*form->Image1, "Сохранение файла…", until_cancelled);
-                                            } catch (const gfx::WorkCancelled&) {
-                                                cancelled = true;
-                                            }
-                                        });
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].kind, SeenDialog::other);
+        OnProgressWindow on_progress([&](QDialog& d) {
+            title = d.windowTitle();
+            text = d.findChild<QLabel*>()->text();
+            button = static_cast<ProgressWindow&>(d).cancel_button()->text();
+            modal = QApplication::activeModalWidget() == &d && d.windowModality() == Qt::ApplicationModal;
+            by.stop(d);
+        });
+        try {
+            run_in_background(*form->Image1, "Сохранение файла…", until_cancelled);
+        } catch (const gfx::WorkCancelled&) {
+            cancelled = true;
+        }
+        ASSERT_EQ(on_progress.count, 1);
         EXPECT_EQ(title, "Графический редактор");
         EXPECT_EQ(text, "Сохранение файла…");
         EXPECT_EQ(button, "Отмена");
@@ -240,10 +256,11 @@ TEST_F(BackgroundWork, CancellingASlowOpenKeepsThePictureAndShowsNoError) {
     const auto before = pixels_now();
     for (const StopBy& by : kStops) {
         SCOPED_TRACE(by.name);
-        const auto seen = run([&] { form->N3->Action()->trigger(); }, {type(slow), by.stop});
-        ASSERT_EQ(seen.size(), 2u) << "the open dialog, then the progress window, and no error box";
+        OnProgressWindow on_progress(by.stop);
+        const auto seen = run([&] { form->N3->Action()->trigger(); }, {type(slow)});
+        EXPECT_EQ(on_progress.count, 1);
+        ASSERT_EQ(seen.size(), 1u) << "the open dialog, and no error box";
         EXPECT_EQ(seen[0].kind, SeenDialog::file);
-        EXPECT_EQ(seen[1].kind, SeenDialog::other);
         EXPECT_EQ(pixels_now(), before);
         EXPECT_EQ(form->OpenDialog1->FileName, slow.string());
     }
@@ -303,9 +320,10 @@ protected:
 };
 
 TEST_F(SaveIntoPipe, TheSaveRunsOffTheInterfaceThreadAndEndsWhenThePipeIsRead) {
-    const auto seen = run([&] { form->N4->Action()->trigger(); }, {type(pipe), [this](QDialog&) { read_pipe(); }});
-    ASSERT_EQ(seen.size(), 2u) << "the save dialog, then the progress window, and no error box";
-    EXPECT_EQ(seen[1].kind, SeenDialog::other);
+    OnProgressWindow on_progress([this](QDialog&) { read_pipe(); });
+    const auto seen = run([&] { form->N4->Action()->trigger(); }, {type(pipe)});
+    ASSERT_EQ(on_progress.count, 1);
+    EXPECT_EQ(seen.size(), 1u) << "the save dialog, and no error box";
     reader.join();
     const fs::path reference = folder / "reference.bmp";
     picture_files::save_picture(form->Image1->Picture(), reference.string());
@@ -316,11 +334,13 @@ TEST_F(SaveIntoPipe, ACancelledSaveWritesNothing) {
     for (const StopBy& by : kStops) {
         SCOPED_TRACE(by.name);
         got.clear();
-        const auto seen = run([&] { form->N4->Action()->trigger(); }, {type(pipe), [&](QDialog& d) {
-                                                                           by.stop(d);
-                                                                           read_pipe();
-                                                                       }});
-        ASSERT_EQ(seen.size(), 2u) << "the save dialog, then the progress window, and no error box";
+        OnProgressWindow on_progress([&](QDialog& d) {
+            by.stop(d);
+            read_pipe();
+        });
+        const auto seen = run([&] { form->N4->Action()->trigger(); }, {type(pipe)});
+        ASSERT_EQ(on_progress.count, 1);
+        EXPECT_EQ(seen.size(), 1u) << "the save dialog, and no error box";
         reader.join();
         EXPECT_EQ(got, "");
     }

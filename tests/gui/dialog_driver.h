@@ -3,7 +3,8 @@
 // Answers the modal dialogs that come up while a command runs, the way a user would: each dialog
 // is recorded as it opened and then given the next answer in order. A dialog beyond the answers
 // is cancelled, and an error box is recorded and closed with its OK button without using up an
-// answer.
+// answer. The progress window of a long open or save is left alone: it is waited out, as a user
+// would on a slow machine.
 
 #include <functional>
 #include <utility>
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include "platform/widgets/progress_window.h"
 
 struct SeenDialog {
     enum Kind { color, file, error_box, other } kind = other;
@@ -89,6 +92,7 @@ inline std::vector<SeenDialog> run_answering(std::vector<Answer> given, const st
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
+        if (qobject_cast<ProgressWindow*>(dialog)) return;
         dialog->setProperty("answered", true);
         SeenDialog d;
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
