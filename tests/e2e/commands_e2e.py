@@ -85,6 +85,7 @@ class Commands(Session):
         else:
             self.type_and_enter(path)
         self.wait_until_closed(dialog, command + " dialog")
+        self.wait_for_work(command)
 
     def clear(self, how):
         self.run(how, SHAPES_MENU, CLEAR, CLEAR)
@@ -251,6 +252,7 @@ def growing_clip_opens(session):
                         "emf-clip-grows-without-bound.emf")
     started = time.monotonic()
     session.file_dialog("menu", "open", path)
+    session.wait_for_work("opening emf-clip-grows-without-bound.emf")
     seconds = time.monotonic() - started
     boxes = [w for w in session.others() if not session.is_menu(w)]
     check(not boxes, "opening emf-clip-grows-without-bound.emf showed a message")

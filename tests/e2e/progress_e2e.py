@@ -65,8 +65,7 @@ class Progress(Session):
                                    check_ok=False)
             for w in out.decode().split():
                 if w != self.editor.window:
-                    role = self.display.run(["xprop", "-id", w, "WM_WINDOW_ROLE"], check_ok=False).decode()
-                    check('"progress"' in role, f"a window titled {CAPTION} appeared that is no progress window: {role}")
+                    check(self.is_progress(w), f"a window titled {CAPTION} appeared that is no progress window")
                     return w
             return None
         return self.display.wait_for(found, "no progress window appeared")

@@ -99,6 +99,15 @@ class Session:
         info = self.display.run(["xwininfo", "-id", window], check_ok=False).decode()
         return "Override Redirect State: yes" in info
 
+    def is_progress(self, window):
+        """The progress window of a long open or save, titled like the error boxes."""
+        role = self.display.run(["xprop", "-id", window, "WM_WINDOW_ROLE"], check_ok=False).decode()
+        return '"progress"' in role
+
+    def wait_for_work(self, what):
+        """Waits until no progress window is up: a slow machine may show one for any open or save."""
+        self.display.wait_for(lambda: not [w for w in self.others() if self.is_progress(w)], f"{what} did not end")
+
     def wait_for_popup(self, right_of=None):
         def popup():
             for w in self.others():
@@ -166,7 +175,7 @@ class Session:
         def boxes():
             out = self.display.run(["xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$"],
                                    check_ok=False)
-            found = [w for w in out.decode().split() if w != self.editor.window]
+            found = [w for w in out.decode().split() if w != self.editor.window and not self.is_progress(w)]
             return found[0] if found else None
         box = self.display.wait_for(boxes, "no error box appeared")
         self.display.screenshot(shot)
@@ -268,6 +277,7 @@ def open_file(session, path, name):
     session.display.screenshot(name + "_dialog")
     session.type_and_enter(path)
     session.wait_until_closed(dialog, "open dialog")
+    session.wait_for_work("the open")
 
 
 def main():
