@@ -38,7 +38,10 @@ using namespace answers;
 namespace {
 
 const fs::path kDrawing = fs::path(TEST_DATA_DIR) / "commands" / "rect-normal.bmp";
-const fs::path kTextMetafile = fs::path(TEST_DATA_DIR) / "corpus" / "wmf" / "libwmf" / "examples" / "formula1.wmf";
+const fs::path kCorpus = fs::path(TEST_DATA_DIR) / "corpus";
+// Text in several faces and sizes within the drawing area.
+const fs::path kTextMetafiles[] = {kCorpus / "wmf" / "libwmf" / "examples" / "formula1.wmf",
+                                   kCorpus / "emf" / "libuemf" / "test_libuemf_ref.emf"};
 
 std::string read_all(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -279,15 +282,18 @@ TEST_F(BackgroundWork, QuickOpensAndSavesShowNoProgressWindow) {
     EXPECT_EQ(shown.count, 0);
 }
 
-TEST_F(BackgroundWork, AMetafileWithTextShowsOffTheInterfaceThreadAsItDoesOnIt) {
-    const gfx::TPicture here = picture_files::load_picture(kTextMetafile.string(), {361, 361});
-    run([&] { form->N3->Action()->trigger(); }, {type(kTextMetafile)});
-    const gfx::TMetafile* there = form->Image1->Picture().metafile();
-    ASSERT_NE(there, nullptr);
-    ASSERT_NE(there->shown, nullptr);
-    EXPECT_EQ(there->shown->width, here.metafile()->shown->width);
-    EXPECT_EQ(there->shown->height, here.metafile()->shown->height);
-    EXPECT_TRUE(there->shown->pixels == here.metafile()->shown->pixels);
+TEST_F(BackgroundWork, MetafilesWithTextShowOffTheInterfaceThreadAsTheyDoOnIt) {
+    for (const fs::path& file : kTextMetafiles) {
+        SCOPED_TRACE(file.filename().string());
+        const gfx::TPicture here = picture_files::load_picture(file.string(), {361, 361});
+        run([&] { form->N3->Action()->trigger(); }, {type(file)});
+        const gfx::TMetafile* there = form->Image1->Picture().metafile();
+        ASSERT_NE(there, nullptr);
+        ASSERT_NE(there->shown, nullptr);
+        EXPECT_EQ(there->shown->width, here.metafile()->shown->width);
+        EXPECT_EQ(there->shown->height, here.metafile()->shown->height);
+        EXPECT_TRUE(there->shown->pixels == here.metafile()->shown->pixels);
+    }
 }
 
 // A save into a named pipe goes on only while something reads it, so the test decides when it
