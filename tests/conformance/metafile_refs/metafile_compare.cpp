@@ -371,6 +371,12 @@ int main(int argc, char** argv) {
             table << "| " << path << " | | | | | | **listed, but not compared** |\n";
             ++failed;
         }
+    for (const auto& [path, figures] : recorded)
+        if (std::none_of(rows.begin(), rows.end(), [&listed = path](const Row& r) { return r.path == listed; }) &&
+            only.empty()) {
+            table << "| " << path << " | | | | | | **agreement recorded, but not compared** |\n";
+            ++failed;
+        }
     // A run that compares no corpus metafile or no pen picture, or less than the corpus holds,
     // checks nothing.
     const std::size_t held = pictures_held(pens_dir, producers_dir);
