@@ -17,7 +17,8 @@ constexpr const char* kMono = "Liberation Mono";
 constexpr const char* kCalibriMetrics = "Carlito";
 constexpr const char* kCambriaMetrics = "Caladea";
 // One face for Chinese, Japanese and Korean text, whatever face the file names: it holds the
-// ideographs, kana and hangul, in cells one em tall as the platform's faces for them are.
+// ideographs, kana and hangul. Its character cell is 1.17 ems; the platform's faces for these
+// scripts have cells one em tall, and a height given as a cell is taken so here.
 constexpr const char* kEastAsian = "WenQuanYi Micro Hei";
 // The symbol fonts' characters, mapped to Unicode (gfx::symbol_font_character), are drawn in a
 // serif face with Symbol's Greek letters and mathematical signs, and in one that holds the
@@ -219,7 +220,8 @@ QFont FontResolver::font(const LogFont& logical, double height_px, bool cell) {
     if (known == families_.end()) known = families_.insert(logical.face, substitute_family(logical));
     const QString& family = *known;
 
-    double em = cell ? height_px * em_per_cell(family) : height_px;
+    const bool em_tall_cell = family == QLatin1String(kEastAsian);
+    double em = cell && !em_tall_cell ? height_px * em_per_cell(family) : height_px;
     em = std::clamp(em, kSmallestPixelSize, kLargestPixelSize);
     QFont f(family);
     f.setPixelSize(std::max(1, int(std::lround(em))));

@@ -189,6 +189,14 @@ TEST(PlaybackText, FacesOfTheRecordingSystemAreDrawnInFacesWithTheirMetricsAndCh
         font.charset = c.charset;
         EXPECT_EQ(playback::substitute_family(font), c.family) << font.face.toStdString();
     }
+    // The platform's East Asian faces have character cells one em tall: a height given as the
+    // cell is the em of the face drawn, whose own cell is taller.
+    playback::FontResolver fonts;
+    playback::LogFont simsun;
+    simsun.face = QStringLiteral("SimSun");
+    simsun.charset = 134;
+    EXPECT_EQ(fonts.font(simsun, 40, true).pixelSize(), 40);
+    EXPECT_EQ(fonts.font(simsun, 40, false).pixelSize(), 40);
 }
 
 }  // namespace
