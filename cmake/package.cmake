@@ -22,7 +22,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The standard dialogs speak Russian only with Qt's translations.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# The standard dialogs speak Russian only with Qt's translations; metafiles' text keeps its layout
+# with faces of the office faces' widths, and Chinese, Japanese and Korean text needs a face that
+# holds it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-translations-l10n, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-wqy-microhei")
 
 include(CPack)

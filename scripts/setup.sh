@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libfontconfig-dev libpng-dev libstb-dev libxcb1-dev pkg-config
   libgtest-dev libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
-  xvfb xdotool xclip x11-utils imagemagick openbox fonts-liberation fonts-droid-fallback fonts-stix fonts-symbola python3 desktop-file-utils
+  xvfb xdotool xclip x11-utils imagemagick openbox fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-wqy-microhei fonts-droid-fallback fonts-stix fonts-symbola python3 desktop-file-utils
   dpkg-dev lintian man-db
 )
 

@@ -62,9 +62,10 @@ bool straight(const QPainterPath& path) {
 
 // The outline of every figure of a path of straight segments stroked with a wide pen, dashed as
 // the pen is: the figures' points are whole output pixels (plus the sample offset). The pen is
-// `width` across, its tip mapped by `shape`; each segment is moved `centring` across itself.
+// `width` across, its tip mapped by `shape`; each segment is moved `centring` across itself. With
+// `caps_beyond_dashes` the caps lie past each dash of the pattern rather than within it.
 QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double width, const QTransform& shape,
-                             double centring) {
+                             double centring, bool caps_beyond_dashes) {
     WidePen wide;
     wide.width = width;
     wide.shape = shape;
@@ -96,11 +97,16 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
             wide.dash_end_shift = 0.5;
         }
         // Round and square caps reach half the pen's width past each dash's ends, into the gaps
-        // around it: the pattern's lengths include them.
-        const double caps = wide.cap == LineCap::flat ? 0 : wide.width;
-        for (qreal d : pen.dashPattern()) {
-            const bool dash = pattern.size() % 2 == 0;
-            pattern.push_back(dash ? std::max(0.0, d * wide.width - caps) : d * wide.width + caps);
+        // around it; the pattern keeps its length. A user style's entries are the lengths between
+        // the caps, as the files that give them mean; the predefined styles' dashes include their
+        // caps, as the platform draws them, and one shorter than its caps is all caps.
+        const double caps = wide.cap == LineCap::flat || caps_beyond_dashes ? 0 : wide.width;
+        const QList<qreal> entries = pen.dashPattern();
+        for (qsizetype i = 0; i + 1 < entries.size(); i += 2) {
+            const double dash = entries[i] * wide.width, gap = entries[i + 1] * wide.width;
+            const double drawn = std::max(0.0, dash - caps);
+            pattern.push_back(drawn);
+            pattern.push_back(gap + dash - drawn);
         }
     }
     QPainterPath outline;
@@ -136,8 +142,12 @@ QPen Device::output_pen() {
     const QTransform& m = logical_to_output();
     const QPointF from = on_pixel_grid(m.map(QPointF(0, 0)));
     double width = vector_length(on_pixel_grid(m.map(QPointF(lp.width, 0))) - from);
-    if (lp.geometric() && !conformal(m))
+    // The same unrounded: the lengths of a user style scale with it.
+    double exact_width = vector_length(m.map(QPointF(lp.width, 0)) - m.map(QPointF(0, 0)));
+    if (lp.geometric() && !conformal(m)) {
         width = std::max(width, vector_length(on_pixel_grid(m.map(QPointF(0, lp.width))) - from));
+        exact_width = std::max(exact_width, vector_length(m.map(QPointF(0, lp.width)) - m.map(QPointF(0, 0))));
+    }
     // A pen one pixel wide draws the same one-pixel lines as the thinnest pen.
     const bool thin = width < 1.5;
     QPen pen(lp.color, thin ? 0 : std::min(width, kFarAway));
@@ -175,8 +185,12 @@ QPen Device::output_pen() {
             case gfx::kPsUserStyle: {
                 double sum = 0;
                 QList<qreal> pattern;
+                // Logical units, each length on whole output pixels as the pen's width is, given
+                // in pen widths of the pen as drawn.
+                const double pixels_per_unit = exact_width / lp.width;
                 for (double d : paired(lp.dashes)) {
-                    pattern.append(std::max(kShortestDash, d / lp.width));
+                    const double pixels = std::round(std::min(d * pixels_per_unit, kFarAway));
+                    pattern.append(std::max(kShortestDash, pixels / pen.widthF()));
                     sum += d;
                 }
                 if (sum > 0) pen.setDashPattern(pattern);
@@ -223,7 +237,8 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
     const bool patterned = lp.brush.style == gfx::kBsHatched || lp.brush.style == gfx::kBsDibPatternPt;
     if (!patterned && straight(output) && (!logical || pen.style() == Qt::SolidLine)) {
         const QTransform shape = logical ? QTransform(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0) : QTransform();
-        return widened_figures(output, pen, width, shape, odd).translated(-kEdgeNudge, -kEdgeNudge);
+        const bool user_style = (lp.style & gfx::kPsStyleMask) == gfx::kPsUserStyle;
+        return widened_figures(output, pen, width, shape, odd, user_style).translated(-kEdgeNudge, -kEdgeNudge);
     }
     // Curves, and dashes under unequal scaling: stroked in logical units and the outline mapped.
     const QPainterPath path = logical ? m.inverted().map(output) : output;
@@ -266,6 +281,16 @@ void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const 
         default: break;
     }
     for (std::int64_t& length : style) length *= kPixelsPerStyleUnit;
+    if ((lp.style & gfx::kPsStyleMask) == gfx::kPsUserStyle && lp.geometric()) {
+        // A geometric pen's entries are logical units, however thin the pen is drawn.
+        const QTransform& m = logical_to_output();
+        const double pixels_per_unit = std::sqrt(std::abs(m.determinant()));
+        style.clear();
+        for (double d : paired(lp.dashes)) {
+            const double pixels = std::min(d * pixels_per_unit, kFarAway);
+            style.push_back(pixels > 0 ? std::max<std::int64_t>(1, std::llround(pixels)) : 0);
+        }
+    }
     if ((lp.style & gfx::kPsStyleMask) == gfx::kPsAlternate) style = {1, 1};
 
     LinePixels pixels;

@@ -198,7 +198,11 @@ void Device::draw_run(const TextRun& run, const QFont& font, const RunLayout& l,
     const double x0 = l.start.x(), y0 = l.start.y();
     if (state_.bk_mode == gfx::kOpaque && !(run.options & gfx::kEtoOpaque))
         painter_.fillRect(QRectF(x0, y0 - l.ascent, l.width, l.ascent + l.descent), state_.bk_color);
-    painter_.setFont(font);
+    // Underline and strike-out are drawn once across the whole run, spaces and all, not letter by letter.
+    QFont letters = font;
+    letters.setUnderline(false);
+    letters.setStrikeOut(false);
+    painter_.setFont(letters);
     painter_.setPen(state_.text_color);
     if (l.one_by_one) {
         const bool symbols = !l.glyphs.empty();
@@ -210,6 +214,15 @@ void Device::draw_run(const TextRun& run, const QFont& font, const RunLayout& l,
     } else {
         painter_.drawText(QPointF(x0, y0), l.text);
     }
+    const QFontMetricsF metrics(font);
+    const double thickness = std::max(1.0, std::round(metrics.lineWidth()));
+    // Each line's position is of its middle, below (underline) or above (strike-out) the baseline.
+    auto line = [&](double below_baseline) {
+        const double top = std::round(below_baseline - thickness / 2);
+        painter_.fillRect(QRectF(x0, y0 + top, l.width, thickness), state_.text_color);
+    };
+    if (font.underline()) line(metrics.underlinePos());
+    if (font.strikeOut()) line(-metrics.strikeOutPos());
     painter_.resetTransform();
 }
 

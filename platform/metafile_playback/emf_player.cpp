@@ -180,6 +180,7 @@ void EmfPlayer::create_font(const RecordReader& r) {
     f.underline = font.flags[1] != 0;
     f.strike_out = font.flags[2] != 0;
     f.charset = font.flags[3];
+    f.quality = font.flags[6];
     f.pitch_and_family = font.flags[7];
     QString face;
     for (const char16_t c : font.face) face.append(QChar(c));

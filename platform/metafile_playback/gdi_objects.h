@@ -46,6 +46,7 @@ struct LogFont {
     bool underline = false;
     bool strike_out = false;
     std::uint8_t charset = 0;
+    std::uint8_t quality = 0;  // lfQuality: whether the letters' edges are smoothed
     std::uint8_t pitch_and_family = 0;
     QString face;
 };

@@ -153,6 +153,7 @@ void WmfPlayer::create_font(const RecordReader& r) {
     f.underline = r.u8(b + 1) != 0;
     f.strike_out = r.u8(b + 2) != 0;
     f.charset = r.u8(b + 3);
+    f.quality = r.u8(b + 6);
     f.pitch_and_family = r.u8(b + 7);
     constexpr std::uint64_t kFaceBytes = 32;
     std::vector<std::uint8_t> face;

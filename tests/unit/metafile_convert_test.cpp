@@ -1,6 +1,7 @@
 // Enhanced metafiles saved as Windows metafiles: every EMF of the picture-file corpus that loads is
 // converted, read back, and both are played; at least kLeastAgreement of the pixels must agree in
-// each file. The shares are printed per file and over the corpus.
+// each file. Where the platform drew the EMF (emf/ref), the saved WMF must agree with that drawing
+// nearly as well as the EMF itself does. The shares are printed per file and over the corpus.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <map>
 #include <set>
 #include <string>
+
+#include <QImage>
 
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/metafile_file.h"
@@ -28,6 +31,8 @@ constexpr std::uint64_t kMostPlayedPixels = 4'000'000;
 constexpr int kChannelTolerance = 48;
 // Percent of a picture's pixels that must agree between the enhanced metafile and its conversion.
 constexpr double kLeastAgreement = 97.0;
+// Points of agreement with the platform's drawing of the EMF (all pixels) the saved WMF may lose.
+constexpr double kMostLossAgainstReference = 1.5;
 // Conversions known to fall short, with the reason; each must still fall short (else it leaves
 // this list).
 const std::map<std::string, std::string> kKnownShortfalls = {};
@@ -70,6 +75,26 @@ Agreement compare(const RgbaImage& a, const RgbaImage& b) {
     return r;
 }
 
+// The platform's drawing of an EMF of the corpus (emf/ref/NAME.png), or a null image.
+QImage reference_drawing(const std::filesystem::path& emf_dir, const std::string& name) {
+    const std::filesystem::path png = emf_dir / "ref" / (name + ".png");
+    if (!std::filesystem::exists(png)) return {};
+    return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_ARGB32);
+}
+
+RgbaImage as_rgba(const QImage& image) {
+    RgbaImage out;
+    out.width = image.width();
+    out.height = image.height();
+    out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] = image.pixel(x, y);
+    return out;
+}
+
+double share_of_all(const Agreement& a) { return a.pixels ? 100.0 * double(a.same) / double(a.pixels) : 100.0; }
+
 TMetafile read_bytes(const std::vector<std::uint8_t>& bytes) {
     MemorySource source(bytes);
     return read_metafile(source);
@@ -90,7 +115,7 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
 
     Agreement total;
     double share_sum = 0, inked_share_sum = 0;
-    int played = 0, converted = 0;
+    int played = 0, converted = 0, against_reference = 0;
     std::set<std::string> shortfalls_seen;
     for (const auto& path : files) {
         std::ifstream in(path, std::ios::binary);
@@ -118,7 +143,8 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
             std::printf("%-62s %5dx%-5d not played (too large)\n", name.c_str(), emf.width, emf.height);
             continue;
         }
-        const Agreement a = compare(playback::play_metafile(emf), playback::play_metafile(wmf));
+        const RgbaImage emf_shown = playback::play_metafile(emf), wmf_shown = playback::play_metafile(wmf);
+        const Agreement a = compare(emf_shown, wmf_shown);
         const double share = a.pixels ? 100.0 * a.same / a.pixels : 100.0;
         const double inked = a.inked ? 100.0 * a.inked_same / a.inked : 100.0;
         std::printf("%-62s %5dx%-5d %7.2f%% all %7.2f%% drawn  (%zu -> %zu bytes)\n", name.c_str(), emf.width,
@@ -129,6 +155,17 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
         } else {
             EXPECT_GE(share, kLeastAgreement) << name << ": the saved Windows metafile shows otherwise";
         }
+        if (const QImage ref = reference_drawing(emf_dir, name);
+            !ref.isNull() && ref.width() == emf.width && ref.height() == emf.height) {
+            const RgbaImage drawn = as_rgba(ref);
+            const double emf_share = share_of_all(compare(emf_shown, drawn)),
+                         wmf_share = share_of_all(compare(wmf_shown, drawn));
+            std::printf("%-62s against the platform's drawing: EMF %7.2f%%, saved WMF %7.2f%%\n", name.c_str(),
+                        emf_share, wmf_share);
+            ++against_reference;
+            EXPECT_GE(wmf_share, emf_share - kMostLossAgainstReference)
+                << name << ": the saved Windows metafile agrees less with the platform's drawing of the EMF";
+        }
         total.pixels += a.pixels;
         total.same += a.same;
         total.inked += a.inked;
@@ -138,6 +175,7 @@ TEST(MetafileConvert, CorpusEnhancedMetafilesSavedAsWindowsMetafiles) {
         ++played;
     }
     ASSERT_GT(played, 0);
+    EXPECT_GT(against_reference, 0) << "no EMF was compared with the platform's drawing of it";
     for (const auto& [name, reason] : kKnownShortfalls)
         EXPECT_TRUE(shortfalls_seen.count(name)) << name << " is listed as a known shortfall but was not played";
     std::printf(

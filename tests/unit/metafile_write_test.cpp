@@ -308,7 +308,8 @@ TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
     e.append(emr(37, {1}));
     e.append(emr(27, {0, 50}));   // EMR_MOVETOEX
     e.append(emr(54, {95, 50}));  // EMR_LINETO: 95 long: dashes at 0, 20, 40, 60, 80
-    // Round caps (the pen's default) reach 2 past each end: the pieces are 10 - 4 long.
+    // The pieces are the style's dashes, 10 long; the pen's round caps (its default) reach 2 past
+    // each end, into the gaps.
     e.append(emr_eof());
     const auto records = records_of(write_metafile(read(finish_emf(e, 6)), true));
     const int k = units_per_pixel(96);
@@ -319,7 +320,7 @@ TEST(MetafileWrite, WideDashedPenIsDrawnAsDashPieces) {
     const auto lines = with_function(records, kMetaPolyline);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[4].words, (std::vector<std::int16_t>{2, std::int16_t(80 * k), std::int16_t(50 * k),
-                                                         std::int16_t(86 * k), std::int16_t(50 * k)}));
+                                                         std::int16_t(90 * k), std::int16_t(50 * k)}));
 }
 
 TEST(MetafileWrite, ClipOfRectanglesClipsToThemNotToTheirBounds) {
@@ -454,9 +455,9 @@ TEST(MetafileWrite, RegionRecordsBecomeBlitsOfTheirRectangles) {
     }
 }
 
-TEST(MetafileWrite, DashesAreMeasuredInTheWholePixelWidthOfThePen) {
-    // A pen 8 units wide at a third of a pixel per unit is shown 3 pixels wide: its user style's
-    // dash of 20 units and gap of 24 (2.5 and 3 pen widths) come to 7.5 and 9 pixels.
+TEST(MetafileWrite, DashesOfAUserStyleAreItsLogicalLengthsOnWholePixels) {
+    // A pen 8 units wide at a third of a pixel per unit: its user style's dash of 20 units and gap
+    // of 24 come to 6.67 and 8 pixels, the dash drawn 7 as the player draws it.
     Bytes e = emf_96dpi(2540, 2540);
     e.append(emr(17, {8}));         // EMR_SETMAPMODE MM_ANISOTROPIC
     e.append(emr(9, {300, 300}));   // EMR_SETWINDOWEXTEX
@@ -475,9 +476,9 @@ TEST(MetafileWrite, DashesAreMeasuredInTheWholePixelWidthOfThePen) {
     const auto records = records_of(write_metafile(read(finish_emf(e, 9)), true));
     const double k = units_per_pixel(96);
     const auto lines = with_function(records, kMetaPolyline);
-    ASSERT_EQ(lines.size(), 6u);  // dashes from 0, 16.5, 33, 49.5, 66, 82.5
-    EXPECT_EQ(lines[0].words[3], std::int16_t(std::lround(7.5 * k)));
-    EXPECT_EQ(lines[1].words[1], std::int16_t(std::lround(16.5 * k)));
+    ASSERT_EQ(lines.size(), 7u);  // dashes from 0, 15, 30, 45, 60, 75, 90
+    EXPECT_EQ(lines[0].words[3], std::int16_t(std::lround(7 * k)));
+    EXPECT_EQ(lines[1].words[1], std::int16_t(std::lround(15 * k)));
 }
 
 TEST(MetafileWrite, OnePixelStylesWmfLacksAreDrawnAsPieces) {

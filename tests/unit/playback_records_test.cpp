@@ -34,7 +34,7 @@ Bytes record(std::uint32_t type, std::initializer_list<std::uint32_t> fields) {
 
 // An enhanced metafile of 100 x 100 pixels whose reference device is a 96 dpi display, so that
 // device units are output pixels.
-gfx::TMetafile emf(std::initializer_list<Bytes> records) {
+gfx::TMetafile emf(const std::vector<Bytes>& records) {
     Bytes body;
     for (const Bytes& r : records) body.insert(body.end(), r.begin(), r.end());
     const Bytes eof = record(14, {0, 16, 20});
@@ -60,6 +60,7 @@ gfx::TMetafile emf(std::initializer_list<Bytes> records) {
     file.insert(file.end(), eof.begin(), eof.end());
     return gfx::read_metafile(gfx::MemorySource(file));
 }
+gfx::TMetafile emf(std::initializer_list<Bytes> records) { return emf(std::vector<Bytes>(records)); }
 
 constexpr std::uint32_t EMR_MOVETOEX = 27, EMR_LINETO = 54, EMR_RECTANGLE = 43, EMR_POLYGON = 3,
                         EMR_CREATEBRUSHINDIRECT = 39, EMR_SELECTOBJECT = 37, EMR_BEGINPATH = 59, EMR_ENDPATH = 60,
@@ -507,6 +508,89 @@ TEST(Playback, GeometricPenUnderUnequalScalingIsItsTipMappedAsAnEllipse) {
     const auto upright = red_run(shown, 25, true), flat = red_run(shown, 60, false);
     EXPECT_EQ(upright.second - upright.first + 1, 10);
     EXPECT_EQ(flat.second - flat.first + 1, 5);
+}
+
+// A geometric pen of the user style `entries` (logical units), solid red.
+Bytes geometric_user_style_pen(std::uint32_t cap, std::uint32_t width, std::initializer_list<std::uint32_t> entries) {
+    constexpr std::uint32_t EMR_EXTCREATEPEN = 95, kGeometric = 0x10000, PS_USERSTYLE = 7;
+    std::vector<std::uint32_t> fields{
+        1, 0, 0, 0, 0, kGeometric | cap | PS_USERSTYLE, width, 0, kRedBrush, 0, std::uint32_t(entries.size())};
+    fields.insert(fields.end(), entries);
+    Bytes r;
+    put32(r, EMR_EXTCREATEPEN);
+    put32(r, std::uint32_t(8 + 4 * fields.size()));
+    for (std::uint32_t f : fields) put32(r, f);
+    return r;
+}
+
+// Logical units of 0.08 pixels (100 units to 8), as drawing programs write their files.
+std::vector<Bytes> units_of_eight_hundredths() {
+    constexpr std::uint32_t EMR_SETWINDOWEXTEX = 9, EMR_SETVIEWPORTEXTEX = 11, MM_ANISOTROPIC = 8;
+    return {record(EMR_SETMAPMODE, {MM_ANISOTROPIC}), record(EMR_SETWINDOWEXTEX, {100, 100}),
+            record(EMR_SETVIEWPORTEXTEX, {8, 8})};
+}
+
+TEST(Playback, UserStyleOfAGeometricPenAboutAPixelWideIsInLogicalUnits) {
+    // A line from (10, 20) to (90, 20) in a pen drawn one pixel wide whose style is 4 pixels on, 2
+    // off: in device units, and in units of 0.08 pixels (a pen 13 units wide, style 50 on, 25 off).
+    constexpr std::uint32_t kFlat = 0x200;
+    const std::vector<std::pair<int, int>> dashes = {{10, 13}, {16, 19}, {22, 25}, {28, 31}};
+    const struct {
+        const char* name;
+        std::vector<Bytes> records;
+    } cases[] = {
+        {"device units",
+         {geometric_user_style_pen(kFlat, 1, {4, 2}), select(1), record(EMR_MOVETOEX, {10, 20}),
+          record(EMR_LINETO, {90, 20})}},
+        {"units of 0.08 pixels",
+         [] {
+             std::vector<Bytes> r = units_of_eight_hundredths();
+             for (Bytes b : {geometric_user_style_pen(kFlat, 13, {50, 25}), select(1), record(EMR_MOVETOEX, {125, 250}),
+                             record(EMR_LINETO, {1125, 250})})
+                 r.push_back(b);
+             return r;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = playback::play_metafile(emf(c.records));
+        EXPECT_EQ(red_runs(shown, 20, 4), dashes);
+        EXPECT_TRUE(red_runs(shown, 19, 1).empty());
+        EXPECT_TRUE(red_runs(shown, 21, 1).empty());
+    }
+}
+
+TEST(Playback, DashesOfAUserStyleRepeatByItsLengthsTheirCapsReachingIntoTheGaps) {
+    // Along y = 50 from x = 10: round-capped dots 8 pixels wide of the style 1 on, 12 off repeat
+    // every 13 pixels, each 1 + 8 long (its caps past both ends); flat dashes 3.04 pixels wide of
+    // the style 12 on, 6 off (in units of 0.08 pixels: 38 wide, 150 on, 75 off) every 18, each 12
+    // long. In pixels the units' lengths are whole: 18, not 3 widths of 5.92 on 3.95 off.
+    constexpr std::uint32_t kRound = 0, kFlat = 0x200;
+    std::vector<Bytes> dashes = units_of_eight_hundredths();
+    for (Bytes b : {geometric_user_style_pen(kFlat, 38, {150, 75}), select(1), record(EMR_MOVETOEX, {125, 625}),
+                    record(EMR_LINETO, {1225, 625})})
+        dashes.push_back(b);
+    const struct {
+        const char* name;
+        std::vector<Bytes> records;
+        int period, length;
+    } cases[] = {
+        {"round dots, style 1-12, width 8",
+         {geometric_user_style_pen(kRound, 8, {1, 12}), select(1), record(EMR_MOVETOEX, {10, 50}),
+          record(EMR_LINETO, {95, 50})},
+         13,
+         9},
+        {"flat dashes, style 12-6, width 3.04", dashes, 18, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto runs = red_runs(playback::play_metafile(emf(c.records)), 50, 5);
+        ASSERT_EQ(runs.size(), 5u);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].second - runs[i].first + 1, c.length) << "dash " << i;
+            if (i > 0) EXPECT_EQ(runs[i].first - runs[i - 1].first, c.period) << "dash " << i;
+        }
+    }
 }
 
 TEST(Playback, OnePixelLinesIncludeTheirStartAndLeaveOutTheirEndWhicheverWayTheyRun) {

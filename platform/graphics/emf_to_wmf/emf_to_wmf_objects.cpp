@@ -198,10 +198,15 @@ std::vector<double> Converter::wide_dashes() const {
         case kPsAlternate: pattern = {w, w}; break;
         case 3: pattern = {3 * w, w, w, w}; break;
         case 4: pattern = {3 * w, w, w, w, w, w}; break;
-        case kPsUserStyle:
+        case kPsUserStyle: {
+            // Logical units, each on whole pixels; the caps lie past the dashes.
             if (p.dashes.empty() || p.dashes.size() % 2) return {};
-            for (double d : p.dashes) pattern.push_back(std::max(0.1, d / p.width) * w);
-            break;
+            const double pixels_per_unit =
+                std::sqrt(std::abs(transform_.determinant())) / std::max(units_per_pixel_, 1e-9);
+            for (double d : p.dashes)
+                pattern.push_back(std::max(0.1 * w, std::round(d * pixels_per_unit) * units_per_pixel_));
+            return pattern;
+        }
         default: return {};
     }
     // Round and square caps reach half the pen's width past each piece's ends, into the gaps
@@ -217,14 +222,19 @@ std::vector<double> Converter::pixel_dashes() const {
     if (kind != kPsUserStyle && kind != kPsAlternate) return {};
     if (!p.cosmetic && p.width * std::sqrt(std::abs(transform_.determinant())) > units_per_pixel_) return {};
     if (kind == kPsAlternate) return {units_per_pixel_, units_per_pixel_};  // every other pixel
-    // A user style counts in units of three pixels; an odd list of entries repeats once more so
-    // that dashes and gaps keep taking turns.
+    // A cosmetic pen's user style counts in units of three pixels, a geometric one's in logical
+    // units, each on whole pixels; an odd list of entries repeats once more so that dashes and gaps
+    // keep taking turns.
     constexpr double kPixelsPerStyleUnit = 3;
+    const double pixels_per_unit = std::sqrt(std::abs(transform_.determinant())) / std::max(units_per_pixel_, 1e-9);
     std::vector<double> pattern;
     double period = 0;
     for (int round = 0; round < (p.dashes.size() % 2 ? 2 : 1); ++round)
         for (double d : p.dashes) {
-            pattern.push_back(d * kPixelsPerStyleUnit * units_per_pixel_);
+            const double pixels = p.cosmetic ? d * kPixelsPerStyleUnit
+                                  : d > 0    ? std::max(1.0, std::round(d * pixels_per_unit))
+                                             : 0;
+            pattern.push_back(pixels * units_per_pixel_);
             period += d;
         }
     if (!(period > 0)) return {};
