@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/graphics/emf_to_wmf/emf_geometry.h"
+#include "platform/graphics/emf_to_wmf/region.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile.h"
 #include "platform/graphics/metafiles/record_reader.h"
@@ -52,8 +53,10 @@ struct EmfFont {
 struct EmfPalette {};
 using EmfObject = std::variant<EmfPen, EmfBrush, EmfFont, EmfPalette>;
 
-// Clipping as boxes in the WMF's coordinates: an intersection box and excluded boxes.
+// Clipping in the WMF's coordinates: a region (of a clip path, say), an intersection box and
+// excluded boxes, each there or not.
 struct Clip {
+    std::shared_ptr<const Region> region;
     std::optional<RectD> box;
     std::vector<RectD> excluded;
     bool operator==(const Clip&) const;
@@ -168,6 +171,7 @@ private:
     void apply_clip_box(int mode, const RectD& box);
     // Clips to the union of boxes as their bounds less the gaps between them.
     void apply_clip_boxes(int mode, const std::vector<RectD>& boxes);
+    void apply_clip_region(int mode, const Region& region);
     Clip effective_clip() const;
     void use_pen(const WmfPen& pen);
     void use_brush(const WmfBrush& brush);

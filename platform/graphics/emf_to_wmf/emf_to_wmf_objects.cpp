@@ -13,6 +13,8 @@ namespace gfx::emf_to_wmf {
 namespace {
 
 constexpr std::size_t kFaceBytes = 32;
+// A Region Object's size is a 16-bit count of its bytes.
+constexpr std::size_t kMostRegionBytes = 32767;
 
 EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr, 0}; }
 
@@ -358,12 +360,19 @@ void Converter::sync_clip() {
         wmf_saved_.reset();
         wmf_clip_ = Clip{};
     }
-    if (!wanted.box && wanted.excluded.empty()) return;
+    if (!wanted.region && !wanted.box && wanted.excluded.empty()) return;
     // The clip lives under a SaveDC of its own so that a later, wider clip can drop it.
     out_.record(kMetaSaveDc, {});
     wmf_saved_ = wmf_;
     for (auto slot : {wmf_.pen_slot, wmf_.brush_slot, wmf_.font_slot})
         if (slot) ++slot_uses_[*slot];
+    if (wanted.region) {
+        // The player copies the region it selects: it is deleted at once.
+        const std::uint16_t slot =
+            out_.create_object(kMetaCreateRegion, region_object(within_bytes(*wanted.region, kMostRegionBytes)));
+        out_.record(kMetaSelectClipRegion, {slot});
+        out_.delete_object(slot);
+    }
     // [MS-WMF] clip rectangles list bottom, right, top, left.
     if (wanted.box) {
         const RectD& r = *wanted.box;
