@@ -54,8 +54,8 @@ Region region_of(const RectD& r) {
 
 // What a clip lets through, as one region; without clipping, all the WMF's coordinates.
 Region region_of(const Clip& clip) {
-    Region r = clip.region ? *clip.region
-                           : region_of(RectD{-kBeyondPicture, -kBeyondPicture, kBeyondPicture, kBeyondPicture});
+    Region r =
+        clip.region ? *clip.region : region_of(RectD{-kBeyondPicture, -kBeyondPicture, kBeyondPicture, kBeyondPicture});
     if (clip.box) r = combined(r, region_of(*clip.box), kRgnAnd);
     for (const RectD& e : clip.excluded) r = combined(r, region_of(e), kRgnDiff);
     return r;
@@ -235,7 +235,8 @@ void Converter::apply_clip_region(int mode, const Region& region) {
     switch (mode) {
         case kRgnCopy: clip = Clip{std::make_shared<const Region>(region), std::nullopt, {}}; break;
         case kRgnAnd:
-            clip.region = std::make_shared<const Region>(clip.region ? combined(*clip.region, region, kRgnAnd) : region);
+            clip.region =
+                std::make_shared<const Region>(clip.region ? combined(*clip.region, region, kRgnAnd) : region);
             break;
         case kRgnOr:
         case kRgnXor:
@@ -308,7 +309,8 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
                 else all_boxes = false;
                 polygons.push_back(fig.points);
             }
-            if (all_boxes && !boxes.empty() && boxes.size() <= kMostRegionBoxes && (mode == kRgnCopy || mode == kRgnAnd))
+            if (all_boxes && !boxes.empty() && boxes.size() <= kMostRegionBoxes &&
+                (mode == kRgnCopy || mode == kRgnAnd))
                 apply_clip_boxes(mode, boxes);
             else if (!polygons.empty() && mode >= kRgnAnd && mode <= kRgnCopy)
                 apply_clip_region(mode, region_of_polygons(polygons, dc_.fill_mode == kWinding, units_per_pixel_));

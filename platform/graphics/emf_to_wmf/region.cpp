@@ -11,7 +11,7 @@ namespace {
 using Spans = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 // Where in its cell a grid row or column is sampled, as the player samples pixels.
-constexpr double kSample = 0.5 - 1.0 / 64;
+constexpr double kSample = 0;
 // The farthest a WMF coordinate reaches, with room to spare.
 constexpr double kFarthest = 40000;
 // Edge crossings of all rows together; a path that crosses more clips to its bounds.
@@ -88,8 +88,8 @@ bool keeps(int mode, bool in_a, bool in_b) {
 }
 
 bool covers(const Spans& spans, std::int32_t x) {
-    const auto it = std::upper_bound(spans.begin(), spans.end(), x,
-                                     [](std::int32_t v, const auto& s) { return v < s.second; });
+    const auto it =
+        std::upper_bound(spans.begin(), spans.end(), x, [](std::int32_t v, const auto& s) { return v < s.second; });
     return it != spans.end() && it->first <= x;
 }
 
@@ -146,7 +146,7 @@ Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool
         std::vector<PointD> p;
         for (const PointD& q : polygon) {
             const double x = std::clamp(q.x / cell, -2 * far, 2 * far), y = std::clamp(q.y / cell, -2 * far, 2 * far);
-            p.push_back({std::round(x), std::round(y)});  // NaN stays NaN and is clipped away below
+            p.push_back({x, y});
         }
         p = clip_to_box(std::move(p), -far, far);
         if (p.size() < 3) continue;

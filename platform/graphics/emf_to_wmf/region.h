@@ -12,7 +12,7 @@
 namespace gfx::emf_to_wmf {
 
 struct Band {
-    std::int32_t top = 0, bottom = 0;                        // rows [top, bottom)
+    std::int32_t top = 0, bottom = 0;                          // rows [top, bottom)
     std::vector<std::pair<std::int32_t, std::int32_t>> spans;  // [left, right), left to right, apart
     bool operator==(const Band&) const = default;
 };
