@@ -17,6 +17,7 @@
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile.h"
 #include "platform/graphics/metafiles/record_reader.h"
+#include "platform/graphics/metafiles/windows_code_pages.h"
 #include "platform/graphics/metafiles/wmf_writer.h"
 
 namespace gfx::emf_to_wmf {
@@ -118,8 +119,10 @@ struct Figure {
 struct Text {
     PointD reference;  // logical
     std::uint32_t options = 0;
-    std::optional<RectD> rect;           // logical
-    std::vector<std::uint8_t> text;      // in the font's code page
+    std::optional<RectD> rect;        // logical
+    std::vector<std::uint8_t> text;   // of an 8-bit record, in the font's code page
+    std::vector<std::uint16_t> wide;  // of a wide record, UTF-16
+    bool is_wide = false;
     std::vector<std::int32_t> advances;  // logical, one per character, or none
     bool advanced = false;               // drawn in the advanced graphics mode: a turn of the axes turns it
 };
@@ -148,8 +151,9 @@ private:
     void path_record(std::uint32_t type, const RecordReader& f);
     void shape_record(std::uint32_t type, const RecordReader& f);
     void text_record(std::uint32_t type, const RecordReader& f);
-    // UTF-16LE characters of a text record in the code page the WMF's text is written in.
-    std::vector<std::uint8_t> wide_text(std::span<const std::uint8_t> chars) const;
+    // Wide text in a code page that holds it: the selected font's if it does, else the first
+    // that does (or lacks the fewest of its characters).
+    std::pair<int, EncodedText> text_in_code_page(std::span<const std::uint16_t> units) const;
     void draw_text(const Text& t);
     void bitmap_record(std::uint32_t type, const RecordReader& f);
     void region_record(std::uint32_t type, const RecordReader& f);
@@ -179,8 +183,8 @@ private:
     WmfPen wmf_pen() const;
     WmfBrush wmf_brush(const EmfBrush& brush) const;
     std::shared_ptr<const std::vector<std::uint8_t>> coloured_monochrome(const EmfBrush& brush) const;
-    // The selected font for text drawn in the given graphics mode.
-    WmfFont wmf_font(bool advanced) const;
+    // The selected font for text drawn in the given graphics mode, in another character set if given.
+    WmfFont wmf_font(bool advanced, std::optional<std::uint8_t> charset = std::nullopt) const;
     void set_value(int& held, int wanted, WmfFunction function);
     void set_color(std::uint32_t& held, std::uint32_t wanted, WmfFunction function);
     void release(std::optional<std::uint16_t>& slot);
@@ -248,7 +252,8 @@ private:
     std::map<std::uint16_t, int> slot_uses_;
 
     bool in_path_ = false;
-    bool text_advanced_ = false;  // the graphics mode of the text being written
+    bool text_advanced_ = false;                // the graphics mode of the text being written
+    std::optional<std::uint8_t> text_charset_;  // of the text being written, where not the font's
     std::vector<Figure> path_;
     std::size_t path_points_ = 0;
     bool path_widened_ = false;

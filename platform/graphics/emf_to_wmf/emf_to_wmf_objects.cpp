@@ -263,7 +263,7 @@ WmfBrush Converter::wmf_brush(const EmfBrush& b) const {
     }
 }
 
-WmfFont Converter::wmf_font(bool advanced) const {
+WmfFont Converter::wmf_font(bool advanced, std::optional<std::uint8_t> charset) const {
     const EmfFont& f = dc_.font;
     WmfFont out{};
     auto scaled = [](double v) { return std::int32_t(std::clamp(std::lround(v), -32767L, 32767L)); };
@@ -277,8 +277,9 @@ WmfFont Converter::wmf_font(bool advanced) const {
     put16(&out[6], scaled(std::remainder(f.orientation + turn, 3600)));
     put16(&out[8], std::clamp(f.weight, 0, 1000));
     std::copy(f.flags.begin(), f.flags.end(), out.begin() + 10);
+    if (charset) out[13] = *charset;
     std::vector<std::uint16_t> face(f.face.begin(), f.face.end());
-    const auto bytes = encode_text(face, code_page_of_charset(f.flags[3]));
+    const auto bytes = encode_text(face, code_page_of_charset(out[13]));
     std::copy_n(bytes.begin(), std::min(bytes.size(), kFaceBytes - 1), out.begin() + 18);
     return out;
 }
@@ -396,7 +397,7 @@ void Converter::sync(unsigned uses) {
         set_color(wmf_.bk_color, dc_.bk_color, kMetaSetBkColor);
     }
     if (uses & kUsesText) {
-        use_font(wmf_font(text_advanced_));
+        use_font(wmf_font(text_advanced_, text_charset_));
         set_color(wmf_.text_color, dc_.text_color, kMetaSetTextColor);
         set_value(wmf_.text_align, dc_.text_align, kMetaSetTextAlign);
     }

@@ -15,6 +15,12 @@ namespace {
 // The WMF's string length is 16-bit; longer text is cut.
 constexpr std::uint32_t kMostTextChars = 8000;
 
+std::vector<std::uint16_t> utf16_units(std::span<const std::uint8_t> chars) {
+    std::vector<std::uint16_t> units(chars.size() / 2);
+    for (std::size_t i = 0; i < units.size(); ++i) units[i] = le16(chars.data() + 2 * i);
+    return units;
+}
+
 void push16(std::vector<std::uint8_t>& out, std::int32_t v) {
     out.push_back(std::uint8_t(v));
     out.push_back(std::uint8_t(v >> 8));
@@ -43,7 +49,8 @@ void Converter::text_record(std::uint32_t type, const RecordReader& f) {
             const auto chars = f.bytes(at, count);
             t.text.assign(chars.begin(), chars.end());
         } else {
-            t.text = wide_text(f.bytes(at, count, 2));
+            t.wide = utf16_units(f.bytes(at, count, 2));
+            t.is_wide = true;
         }
         t.options &= ~(kEtoNoRect | kEtoSmallChars);
     } else {
@@ -55,7 +62,8 @@ void Converter::text_record(std::uint32_t type, const RecordReader& f) {
             RectD{double(text.rect->left), double(text.rect->top), double(text.rect->right), double(text.rect->bottom)};
         const std::uint32_t count = std::min(text.count, kMostTextChars);
         if (type == kEmrExtTextOutW) {
-            t.text = wide_text(emr_text_chars(f, text, count, 2, CutArray::fail));
+            t.wide = utf16_units(emr_text_chars(f, text, count, 2, CutArray::fail));
+            t.is_wide = true;
         } else {
             const auto chars = emr_text_chars(f, text, count, 1, CutArray::fail);
             t.text.assign(chars.begin(), chars.end());
@@ -66,24 +74,55 @@ void Converter::text_record(std::uint32_t type, const RecordReader& f) {
     draw_text(t);
 }
 
-std::vector<std::uint8_t> Converter::wide_text(std::span<const std::uint8_t> chars) const {
-    std::vector<std::uint16_t> units(chars.size() / 2);
-    for (std::size_t i = 0; i < units.size(); ++i) units[i] = le16(chars.data() + 2 * i);
+std::pair<int, EncodedText> Converter::text_in_code_page(std::span<const std::uint16_t> units) const {
     // A symbol font's text is written as its 8-bit codes, whatever character set the font names.
-    const bool symbol_font = symbol_font_of(dc_.font.face) != SymbolFont::none;
-    return encode_text(units, symbol_font ? kSymbolCodePage : code_page_of_charset(dc_.font.flags[3]));
+    if (symbol_font_of(dc_.font.face) != SymbolFont::none) return {kSymbolCodePage, encoded(units, kSymbolCodePage)};
+    const int own = code_page_of_charset(dc_.font.flags[3]);
+    std::pair<int, EncodedText> best{own, encoded(units, own)};
+    if (best.second.missing == 0 || own == kSymbolCodePage) return best;
+
+    // Kana are Japanese and hangul Korean; other Chinese characters are tried as Chinese first.
+    bool kana = false, hangul = false;
+    for (std::uint16_t c : units) {
+        kana = kana || (c >= 0x3040 && c <= 0x30FF) || (c >= 0xFF66 && c <= 0xFF9F);
+        hangul = hangul || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
+    }
+    std::vector<int> pages = {1252, 1250, 1251, 1253, 1254, 1257, 1258, 1255, 1256, 874};
+    if (kana) pages.push_back(932);
+    if (hangul) pages.push_back(949);
+    pages.insert(pages.end(), {936, 950, 932, 949});
+    for (int page : pages) {
+        if (page == own) continue;
+        EncodedText e = encoded(units, page);
+        if (e.missing < best.second.missing) best = {page, std::move(e)};
+        if (best.second.missing == 0) break;
+    }
+    return best;
 }
 
 void Converter::draw_text(const Text& t) {
-    // Advances, scaled along the baseline; rounded as running sums so that they do not drift.
+    std::vector<std::uint8_t> bytes = t.text;
+    std::vector<std::uint8_t> widths(bytes.size(), 1);
+    text_charset_.reset();
+    if (t.is_wide) {
+        auto [page, text] = text_in_code_page(t.wide);
+        if (page != kSymbolCodePage && page != code_page_of_charset(dc_.font.flags[3]))
+            text_charset_ = charset_of_code_page(page);
+        bytes = std::move(text.bytes);
+        widths = std::move(text.widths);
+    }
+
+    // Advances, scaled along the baseline; rounded as running sums so that they do not drift. A
+    // character of two bytes has its advance on the first and none on the second.
     std::vector<std::int16_t> dx;
     const double scale = scale_x();
     double sum = 0;
     long placed = 0;
-    for (std::int32_t a : t.advances) {
-        sum += a;
+    for (std::size_t i = 0; i < t.advances.size() && i < widths.size(); ++i) {
+        sum += t.advances[i];
         const long at = std::lround(sum * scale);
         dx.push_back(to16(double(at - placed)));
+        if (widths[i] == 2) dx.push_back(0);
         placed = at;
     }
 
@@ -103,18 +142,19 @@ void Converter::draw_text(const Text& t) {
     std::vector<std::uint8_t> params;
     push16(params, to16(at.y));
     push16(params, to16(at.x));
-    push16(params, std::int32_t(t.text.size()));
+    push16(params, std::int32_t(bytes.size()));
     push16(params, std::int32_t(t.options & 0xFFFF & ~kEtoPdy));
     if ((t.options & (kEtoOpaque | kEtoClipped)) && t.rect) {
         const RectD r = box_to_wmf(t.rect->left, t.rect->top, t.rect->right, t.rect->bottom);
         for (double v : {r.left, r.top, r.right, r.bottom}) push16(params, to16(v));
     }
-    params.insert(params.end(), t.text.begin(), t.text.end());
-    if (t.text.size() % 2) params.push_back(0);
-    if (dx.size() == t.text.size())
+    params.insert(params.end(), bytes.begin(), bytes.end());
+    if (bytes.size() % 2) params.push_back(0);
+    if (dx.size() == bytes.size())
         for (std::int16_t d : dx) push16(params, d);
     out_.record(kMetaExtTextOut, {}, params);
     if (dc_.text_align & kTaUpdateCp) wmf_.position.reset();
+    text_charset_.reset();
 }
 
 }  // namespace gfx::emf_to_wmf
