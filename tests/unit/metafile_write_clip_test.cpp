@@ -176,3 +176,17 @@ TEST(MetafileWriteClip, InkscapeClippedShapesKeepTheirClipPaths) {
     const TMetafile wmf = read(write_metafile(emf, true));
     EXPECT_GE(agreement(playback::play_metafile(emf), playback::play_metafile(wmf)), 99.0);
 }
+
+TEST(MetafileWriteClip, VastClipPathIsCutToThePicture) {
+    // A triangle whose corners lie some 10^47 units away under a world transform of 10^38.
+    Bytes xf;
+    xf.u32(35).u32(32).u32(0x7E967699).u32(0).u32(0).u32(0x7E967699).u32(0).u32(0);  // EMR_SETWORLDTRANSFORM
+    const ClipCase c{"vast triangle",
+                     {xf.v, in_path(polygon({0, -2000000000, 2000000000, 2000000000, -2000000000, 2000000000})),
+                      emr(67, {kRgnCopy})}};
+    const auto bytes = write_metafile(read(clipped_picture(c)), true);
+    EXPECT_LT(bytes.size(), 100'000u);
+    const auto made = with_function(records_of(bytes), kMetaCreateRegion);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NO_THROW(playback::play_metafile(read(bytes)));
+}

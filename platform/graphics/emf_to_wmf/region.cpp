@@ -143,11 +143,13 @@ Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool
     std::vector<std::vector<PointD>> grid;  // in cells, corners on whole cells
     double low = far, high = -far, left = far, right = -far;
     for (const auto& polygon : polygons) {
+        // A figure with a point past all numbers is left out.
+        if (!std::all_of(polygon.begin(), polygon.end(),
+                         [](const PointD& q) { return std::isfinite(q.x) && std::isfinite(q.y); }))
+            continue;
         std::vector<PointD> p;
-        for (const PointD& q : polygon) {
-            const double x = std::clamp(q.x / cell, -2 * far, 2 * far), y = std::clamp(q.y / cell, -2 * far, 2 * far);
-            p.push_back({x, y});
-        }
+        for (const PointD& q : polygon)
+            p.push_back({std::clamp(q.x / cell, -2 * far, 2 * far), std::clamp(q.y / cell, -2 * far, 2 * far)});
         p = clip_to_box(std::move(p), -far, far);
         if (p.size() < 3) continue;
         for (const PointD& q : p) {
