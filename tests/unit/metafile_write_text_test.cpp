@@ -174,7 +174,8 @@ TEST(MetafileWriteText, DoubleByteTablesAgreeWithThePlayersDecoder) {
             // Where two characters share a code the decoder gives one of them: it must be written
             // with the same code.
             const std::u16string u = back.toStdU16String();
-            if (u.size() != 1 || (u[0] != pair.unicode && encode_text(std::vector<std::uint16_t>{u[0]}, p.code_page) != bytes))
+            if (u.size() != 1 ||
+                (u[0] != pair.unicode && encode_text(std::vector<std::uint16_t>{u[0]}, p.code_page) != bytes))
                 ++disagree;
         }
         EXPECT_EQ(disagree, 0u) << "of " << table.size();
@@ -194,5 +195,35 @@ TEST(MetafileWriteText, CyrillicLineOfDrawingProgramsSurvivesSavingAsWmf) {
             cyrillic = cyrillic || (t.charset == kRussianCharset && t.bytes.size() == 23 && t.bytes[0] == 0xCA);
         EXPECT_TRUE(cyrillic);
         EXPECT_GE(inked_agreement(playback::play_metafile(emf), playback::play_metafile(read(wmf_bytes))), 98.0);
+    }
+}
+
+TEST(MetafileWriteText, TextNoOneCodePageHoldsIsWrittenARunAtATime) {
+    // "Да café": Cyrillic and a Western accent. Each run starts where the advances before it end.
+    struct Case {
+        const char* name;
+        std::int32_t align;
+        double first_x;  // pixels
+    };
+    const Case cases[] = {{"left", 0, 10}, {"centred", 6, 10 - 91 / 2.0}, {"right", 2, 10 - 91}};
+    const int k = units_per_pixel(96);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes records;
+        records.append(utf16_font(1, -12, kAnsiCharset, u"Arial"));
+        records.append(emr(37, {1}));
+        records.append(emr(22, {c.align}));  // EMR_SETTEXTALIGN
+        records.append(text_out(10, 20, u"\u0414\u0430 caf\u00E9", {10, 11, 12, 13, 14, 15, 16}));
+        const auto wmf = converted(records.v, 4);
+        const auto texts = texts_of(wmf);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0].charset, kRussianCharset);
+        EXPECT_EQ(texts[0].bytes, bytes_of("\xC4\xE0 caf"));
+        EXPECT_EQ(texts[1].charset, kAnsiCharset);
+        EXPECT_EQ(texts[1].bytes, bytes_of("\xE9"));
+        const auto outs = with_function(records_of(wmf), kMetaExtTextOut);
+        EXPECT_EQ(outs[0].words[1], std::int16_t(std::lround(c.first_x * k)));
+        EXPECT_EQ(outs[1].words[1], std::int16_t(std::lround((c.first_x + 75) * k)));
+        for (const Meta& m : with_function(records_of(wmf), kMetaSetTextAlign)) EXPECT_EQ(m.words[0] & 6, 0);
     }
 }

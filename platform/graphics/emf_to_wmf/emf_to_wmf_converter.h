@@ -127,6 +127,18 @@ struct Text {
     bool advanced = false;               // drawn in the advanced graphics mode: a turn of the axes turns it
 };
 
+// Characters of wide text from `start` on, up to the next run, written in `code_page`.
+struct TextRun {
+    std::size_t start;
+    int code_page;
+};
+// Text as the WMF writes it, in the character set of the selected font or in `charset`.
+struct TextBytes {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> widths;  // bytes of each character
+    std::optional<std::uint8_t> charset;
+};
+
 // Where a bitmap record puts its bitmap: destination (logical) and source (bitmap pixels).
 struct BitmapPlacement {
     double x, y, w, h;
@@ -151,10 +163,17 @@ private:
     void path_record(std::uint32_t type, const RecordReader& f);
     void shape_record(std::uint32_t type, const RecordReader& f);
     void text_record(std::uint32_t type, const RecordReader& f);
+    // The code pages wide text may be written in, the selected font's first.
+    std::vector<int> code_pages_for(std::span<const std::uint16_t> units) const;
     // Wide text in a code page that holds it: the selected font's if it does, else the first
     // that does (or lacks the fewest of its characters).
     std::pair<int, EncodedText> text_in_code_page(std::span<const std::uint16_t> units) const;
+    // Wide text cut where the code page that holds it changes.
+    std::vector<TextRun> text_runs(std::span<const std::uint16_t> units) const;
     void draw_text(const Text& t);
+    // One META_EXTTEXTOUT of `t` (or of a run of it, placed at `at`, WMF units).
+    void write_text(const Text& t, const TextBytes& text, std::span<const std::int32_t> advances,
+                    std::optional<PointD> at, std::uint32_t options);
     void bitmap_record(std::uint32_t type, const RecordReader& f);
     void region_record(std::uint32_t type, const RecordReader& f);
     // The rectangles of a record's RGNDATA (device units) in WMF coordinates.
