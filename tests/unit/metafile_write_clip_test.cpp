@@ -1,5 +1,6 @@
 // Clip paths of enhanced metafiles saved as Windows metafiles: a WMF has no paths, so the clip
-// becomes a region of the path's pixels, combined with the clip as the EMF's mode says.
+// becomes a region of the path's pixels, combined with the clip as the EMF's mode says, and
+// written as clip rectangles.
 
 #include <gtest/gtest.h>
 
@@ -121,50 +122,48 @@ TEST(MetafileWriteClip, ClipPathsClipTheWmfAsTheyClipTheEmf) {
     }
 }
 
-TEST(MetafileWriteClip, ClipPathIsOneRegionOfWholePixelsSelectedThenDeleted) {
+TEST(MetafileWriteClip, ClipPathIsItsBoundsLessItsHolesInWholePixels) {
+    // A triangle with its apex at the top: each row is narrower above, so the holes on either
+    // side are a box per row or few.
     const ClipCase c{"triangle", {in_path(polygon({48, 6, 90, 88, 6, 88})), emr(67, {kRgnCopy})}};
     const auto records = records_of(write_metafile(read(clipped_picture(c)), true));
-    const auto made = with_function(records, kMetaCreateRegion);
-    ASSERT_EQ(made.size(), 1u);
-    const auto& w = made[0].words;
-    EXPECT_EQ(w[1], 6);  // ObjectType: region
-    const std::int16_t scans = w[5];
-    EXPECT_GT(scans, 10);                                 // a band per few rows of the slanted sides, not one box
-    EXPECT_EQ(w[4], std::int16_t(made[0].bytes.size()));  // RegionSize
-    // Every band and span edge lies on a pixel's edge.
     const int k = units_per_pixel(96);
-    std::size_t at = 11;
-    for (int s = 0; s < scans; ++s) {
-        const int count = w[at];
-        ASSERT_EQ(count % 2, 0);
-        for (int i = 1; i <= count + 2; ++i) EXPECT_EQ(w[at + std::size_t(i)] % k, 0);
-        EXPECT_EQ(w[at + std::size_t(count) + 3], count);  // count again
-        at += std::size_t(count) + 4;
-    }
-    EXPECT_EQ(at, w.size());
+    const auto bounds = with_function(records, kMetaIntersectClipRect);
+    ASSERT_EQ(bounds.size(), 1u);
+    // bottom, right, top, left: pixels are in where their top left corner is, as the player fills
+    // the path, so the apex row and the leftmost column are out.
+    EXPECT_EQ(bounds[0].words, (std::vector<std::int16_t>{std::int16_t(88 * k), std::int16_t(90 * k),
+                                                          std::int16_t(7 * k), std::int16_t(7 * k)}));
+    const auto holes = with_function(records, kMetaExcludeClipRect);
+    EXPECT_GT(holes.size(), 40u);
+    EXPECT_LT(holes.size(), 200u);
+    for (const Meta& h : holes)
+        for (std::int16_t v : h.words) EXPECT_EQ(v % k, 0);
 
-    // The region's slot is freed at once; the clip ends with its saved state.
     std::vector<std::uint16_t> order;
     for (const Meta& m : records)
-        if (m.function == kMetaCreateRegion || m.function == kMetaSelectClipRegion || m.function == kMetaDeleteObject ||
-            m.function == kMetaSaveDc || m.function == kMetaRestoreDc)
+        if (m.function == kMetaIntersectClipRect || m.function == kMetaSaveDc || m.function == kMetaRestoreDc ||
+            m.function == kMetaRectangle)
             order.push_back(m.function);
-    order.resize(std::min<std::size_t>(order.size(), 5));
-    EXPECT_EQ(order, (std::vector<std::uint16_t>{kMetaSaveDc, kMetaCreateRegion, kMetaSelectClipRegion,
-                                                 kMetaDeleteObject, kMetaRestoreDc}));
+    EXPECT_EQ(order, (std::vector<std::uint16_t>{kMetaSaveDc, kMetaIntersectClipRect, kMetaRectangle, kMetaRestoreDc,
+                                                 kMetaRectangle}));
 }
 
-TEST(MetafileWriteClip, RegionTooLargeForItsRecordGrowsToFitWithoutLosingAnyOfIt) {
-    // A comb of 3000 one-unit teeth: far past a Region Object's 32767 bytes.
-    emf_to_wmf::Region comb;
+TEST(MetafileWriteClip, RegionOfTooManyHolesGrowsToFewerWithoutLosingAnyOfIt) {
+    // A staircase of 3000 rows: a hole or two beside each.
+    emf_to_wmf::Region stairs;
     for (std::int32_t i = 0; i < 3000; ++i)
-        comb = emf_to_wmf::combined(comb, emf_to_wmf::region_of_box(i % 7, 2 * i, i % 7 + 3, 2 * i + 1), kRgnOr);
-    ASSERT_GT(emf_to_wmf::region_object(comb).size(), 32767u);
-    const emf_to_wmf::Region kept = emf_to_wmf::within_bytes(comb, 32767);
-    EXPECT_LE(emf_to_wmf::region_object(kept).size(), 32767u);
-    EXPECT_TRUE(emf_to_wmf::combined(comb, kept, kRgnDiff).bands.empty());
-    EXPECT_EQ(kept.bands.front().top, 0);
-    EXPECT_EQ(kept.bands.back().bottom, 5999);
+        stairs = emf_to_wmf::combined(stairs, emf_to_wmf::region_of_box(i % 7, 2 * i, i % 7 + 3, 2 * i + 1), kRgnOr);
+    ASSERT_GT(emf_to_wmf::holes_of(stairs).size(), 2000u);
+    const emf_to_wmf::Region kept = emf_to_wmf::with_holes_at_most(stairs, 2000);
+    EXPECT_LE(emf_to_wmf::holes_of(kept).size(), 2000u);
+    EXPECT_TRUE(emf_to_wmf::combined(stairs, kept, kRgnDiff).bands.empty());
+    EXPECT_EQ(emf_to_wmf::bounds_of(kept), emf_to_wmf::bounds_of(stairs));
+    // The bounds less the holes are the region.
+    emf_to_wmf::Region rebuilt = emf_to_wmf::region_of_box(0, 0, 9, 5999);
+    for (const emf_to_wmf::Box& h : emf_to_wmf::holes_of(stairs))
+        rebuilt = emf_to_wmf::combined(rebuilt, emf_to_wmf::region_of_box(h.left, h.top, h.right, h.bottom), kRgnDiff);
+    EXPECT_EQ(rebuilt, stairs);
 }
 
 TEST(MetafileWriteClip, InkscapeClippedShapesKeepTheirClipPaths) {
@@ -186,7 +185,6 @@ TEST(MetafileWriteClip, VastClipPathIsCutToThePicture) {
                       emr(67, {kRgnCopy})}};
     const auto bytes = write_metafile(read(clipped_picture(c)), true);
     EXPECT_LT(bytes.size(), 100'000u);
-    const auto made = with_function(records_of(bytes), kMetaCreateRegion);
-    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(with_function(records_of(bytes), kMetaIntersectClipRect).size(), 1u);
     EXPECT_NO_THROW(playback::play_metafile(read(bytes)));
 }

@@ -80,6 +80,9 @@ struct EmfDc {
     std::optional<RectD> meta_clip;
 };
 
+// What a clip lets through, as one region; without clipping, all the WMF's coordinates.
+Region region_of(const Clip& clip);
+
 struct WmfPen {
     std::uint16_t style = 0;
     std::int16_t width = 0;

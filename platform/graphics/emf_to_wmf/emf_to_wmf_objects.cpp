@@ -13,8 +13,8 @@ namespace gfx::emf_to_wmf {
 namespace {
 
 constexpr std::size_t kFaceBytes = 32;
-// A Region Object's size is a 16-bit count of its bytes.
-constexpr std::size_t kMostRegionBytes = 32767;
+// A clip region is written as at most this many excluded rectangles.
+constexpr std::size_t kMostClipHoles = 2000;
 
 EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr, 0}; }
 
@@ -367,14 +367,18 @@ void Converter::sync_clip() {
     wmf_saved_ = wmf_;
     for (auto slot : {wmf_.pen_slot, wmf_.brush_slot, wmf_.font_slot})
         if (slot) ++slot_uses_[*slot];
-    if (wanted.region) {
-        // The player copies the region it selects: it is deleted at once.
-        const std::uint16_t slot =
-            out_.create_object(kMetaCreateRegion, region_object(within_bytes(*wanted.region, kMostRegionBytes)));
-        out_.record(kMetaSelectClipRegion, {slot});
-        out_.delete_object(slot);
-    }
     // [MS-WMF] clip rectangles list bottom, right, top, left.
+    if (wanted.region) {
+        // A region is written as its bounds less its holes: clip rectangles are in logical units
+        // in every player, where a region record's units are not settled.
+        const Region r = with_holes_at_most(region_of(wanted), kMostClipHoles);
+        const Box b = bounds_of(r);
+        out_.record(kMetaIntersectClipRect, {to16(b.bottom), to16(b.right), to16(b.top), to16(b.left)});
+        for (const Box& h : holes_of(r))
+            out_.record(kMetaExcludeClipRect, {to16(h.bottom), to16(h.right), to16(h.top), to16(h.left)});
+        wmf_clip_ = wanted;
+        return;
+    }
     if (wanted.box) {
         const RectD& r = *wanted.box;
         out_.record(kMetaIntersectClipRect, {to16(r.bottom), to16(r.right), to16(r.top), to16(r.left)});

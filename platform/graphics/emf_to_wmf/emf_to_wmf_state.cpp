@@ -52,15 +52,6 @@ Region region_of(const RectD& r) {
     return region_of_box(whole(r.left), whole(r.top), whole(r.right), whole(r.bottom));
 }
 
-// What a clip lets through, as one region; without clipping, all the WMF's coordinates.
-Region region_of(const Clip& clip) {
-    Region r =
-        clip.region ? *clip.region : region_of(RectD{-kBeyondPicture, -kBeyondPicture, kBeyondPicture, kBeyondPicture});
-    if (clip.box) r = combined(r, region_of(*clip.box), kRgnAnd);
-    for (const RectD& e : clip.excluded) r = combined(r, region_of(e), kRgnDiff);
-    return r;
-}
-
 }  // namespace
 
 void Converter::update_transform() {
@@ -228,6 +219,14 @@ void Converter::apply_clip_boxes(int mode, const std::vector<RectD>& boxes) {
     apply_clip_box(mode, bounds);
     if (gaps)
         for (const RectD& g : *gaps) apply_clip_box(kRgnDiff, g);
+}
+
+Region region_of(const Clip& clip) {
+    Region r =
+        clip.region ? *clip.region : region_of(RectD{-kBeyondPicture, -kBeyondPicture, kBeyondPicture, kBeyondPicture});
+    if (clip.box) r = combined(r, region_of(*clip.box), kRgnAnd);
+    for (const RectD& e : clip.excluded) r = combined(r, region_of(e), kRgnDiff);
+    return r;
 }
 
 void Converter::apply_clip_region(int mode, const Region& region) {

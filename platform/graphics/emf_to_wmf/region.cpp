@@ -16,8 +16,6 @@ constexpr double kSample = 0;
 constexpr double kFarthest = 40000;
 // Edge crossings of all rows together; a path that crosses more clips to its bounds.
 constexpr std::size_t kMostCrossings = std::size_t(1) << 22;
-constexpr std::size_t kRegionHeaderBytes = 22;
-constexpr std::size_t kScanBytes = 8;  // count, top, bottom, count again
 
 struct Crossing {
     double x;
@@ -114,19 +112,6 @@ const Spans& spans_at(const Region& region, std::size_t& next, std::int32_t top)
     while (next < region.bands.size() && region.bands[next].bottom <= top) ++next;
     if (next < region.bands.size() && region.bands[next].top <= top) return region.bands[next].spans;
     return kNone;
-}
-
-std::size_t object_bytes(const Region& region) {
-    std::size_t bytes = kRegionHeaderBytes;
-    for (const Band& b : region.bands) bytes += kScanBytes + 4 * b.spans.size();
-    return bytes;
-}
-
-std::int16_t clamp16(std::int32_t v) { return std::int16_t(std::clamp<std::int32_t>(v, -32768, 32767)); }
-
-void put16(std::vector<std::uint8_t>& out, std::int32_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
 }
 
 }  // namespace
@@ -230,45 +215,55 @@ Region moved(Region region, std::int32_t dx, std::int32_t dy) {
     return region;
 }
 
-std::vector<std::uint8_t> region_object(const Region& region) {
-    std::vector<std::uint8_t> out;
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    std::size_t most_points = 0;
-    if (!region.bands.empty()) {
-        top = region.bands.front().top;
-        bottom = region.bands.back().bottom;
-        left = region.bands.front().spans.front().first;
-        right = region.bands.front().spans.back().second;
-        for (const Band& b : region.bands) {
-            left = std::min(left, b.spans.front().first);
-            right = std::max(right, b.spans.back().second);
-            most_points = std::max(most_points, 2 * b.spans.size());
-        }
+Box bounds_of(const Region& region) {
+    if (region.bands.empty()) return {};
+    Box b{region.bands.front().spans.front().first, region.bands.front().top, region.bands.front().spans.back().second,
+          region.bands.back().bottom};
+    for (const Band& band : region.bands) {
+        b.left = std::min(b.left, band.spans.front().first);
+        b.right = std::max(b.right, band.spans.back().second);
     }
-    put16(out, 0);  // nextInChain
-    put16(out, 6);  // ObjectType: region
-    put16(out, 0);  // ObjectCount
-    put16(out, 0);
-    put16(out, std::int32_t(std::min<std::size_t>(object_bytes(region), 32767)));
-    put16(out, std::int32_t(std::min<std::size_t>(region.bands.size(), 32767)));
-    put16(out, std::int32_t(std::min<std::size_t>(most_points, 32767)));
-    for (std::int32_t v : {left, top, right, bottom}) put16(out, clamp16(v));
-    for (const Band& b : region.bands) {
-        const auto count = std::int32_t(std::min<std::size_t>(2 * b.spans.size(), 32767));
-        put16(out, count);
-        put16(out, clamp16(b.top));
-        put16(out, clamp16(b.bottom));
-        for (const auto& [l, r] : b.spans) {
-            put16(out, clamp16(l));
-            put16(out, clamp16(r));
-        }
-        put16(out, count);
-    }
-    return out;
+    return b;
 }
 
-Region within_bytes(Region region, std::size_t most_bytes) {
-    while (object_bytes(region) > most_bytes && region.bands.size() > 1) {
+std::vector<Box> holes_of(const Region& region) {
+    const Box bounds = bounds_of(region);
+    std::vector<Box> holes;
+    std::vector<std::size_t> open;  // holes that reach the bottom of the rows seen so far
+    auto add_rows = [&](std::int32_t top, std::int32_t bottom, const Spans& spans) {
+        std::vector<std::size_t> next;
+        auto hole = [&](std::int32_t left, std::int32_t right) {
+            if (left >= right) return;
+            const auto above = std::find_if(open.begin(), open.end(), [&](std::size_t i) {
+                return holes[i].bottom == top && holes[i].left == left && holes[i].right == right;
+            });
+            if (above != open.end()) {
+                holes[*above].bottom = bottom;
+                next.push_back(*above);
+            } else {
+                holes.push_back({left, top, right, bottom});
+                next.push_back(holes.size() - 1);
+            }
+        };
+        std::int32_t x = bounds.left;
+        for (const auto& [left, right] : spans) {
+            hole(x, left);
+            x = right;
+        }
+        hole(x, bounds.right);
+        open = std::move(next);
+    };
+    std::int32_t y = bounds.top;
+    for (const Band& band : region.bands) {
+        if (band.top > y) add_rows(y, band.top, {});
+        add_rows(band.top, band.bottom, band.spans);
+        y = band.bottom;
+    }
+    return holes;
+}
+
+Region with_holes_at_most(Region region, std::size_t most) {
+    while (holes_of(region).size() > most && region.bands.size() > 1) {
         Region merged;
         for (std::size_t i = 0; i < region.bands.size(); i += 2) {
             if (i + 1 == region.bands.size()) {
@@ -281,9 +276,9 @@ Region within_bytes(Region region, std::size_t most_bytes) {
         }
         region = std::move(merged);
     }
-    if (object_bytes(region) > most_bytes && !region.bands.empty()) {
-        Band& only = region.bands.front();
-        only.spans = {{only.spans.front().first, only.spans.back().second}};
+    if (holes_of(region).size() > most) {
+        const Box b = bounds_of(region);
+        region = region_of_box(b.left, b.top, b.right, b.bottom);
     }
     return region;
 }

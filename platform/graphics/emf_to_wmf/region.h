@@ -35,11 +35,20 @@ Region combined(const Region& a, const Region& b, int mode);
 
 Region moved(Region region, std::int32_t dx, std::int32_t dy);
 
-// The bytes of a Region Object ([MS-WMF] 2.2.1.5) for META_CREATEREGION.
-std::vector<std::uint8_t> region_object(const Region& region);
+struct Box {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Box&) const = default;
+};
 
-// The region, or one a little larger, whose Region Object takes at most `most_bytes`: neighbouring
-// bands are merged into their union until it does.
-Region within_bytes(Region region, std::size_t most_bytes);
+// The smallest box that holds the region; all zero for an empty one.
+Box bounds_of(const Region& region);
+
+// The parts of bounds_of(region) that the region leaves out, as boxes: a part directly under one
+// with the same sides continues it.
+std::vector<Box> holes_of(const Region& region);
+
+// The region, or one a little larger, with at most `most` holes: neighbouring bands are merged
+// into their union until it has.
+Region with_holes_at_most(Region region, std::size_t most);
 
 }  // namespace gfx::emf_to_wmf
