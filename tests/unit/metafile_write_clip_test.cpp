@@ -173,7 +173,7 @@ TEST(MetafileWriteClip, InkscapeClippedShapesKeepTheirClipPaths) {
     ASSERT_TRUE(in) << path;
     const TMetafile emf = read(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {}));
     const TMetafile wmf = read(write_metafile(emf, true));
-    EXPECT_GE(agreement(playback::play_metafile(emf), playback::play_metafile(wmf)), 99.0);
+    EXPECT_GE(agreement(playback::play_metafile(emf), playback::play_metafile(wmf)), 99.5);
 }
 
 TEST(MetafileWriteClip, VastClipPathIsCutToThePicture) {

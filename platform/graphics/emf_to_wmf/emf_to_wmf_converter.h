@@ -187,6 +187,9 @@ private:
     // Coordinates.
     void update_transform();
     PointD to_wmf(double x, double y) const { return transform_.apply({x, y}); }
+    // A point of a figure: in a path, on the nearest pixel corner, where the player puts a path's
+    // points (its curves' control points too) before it fills or clips with the path.
+    PointD figure_point(double x, double y) const;
     RectD box_to_wmf(double l, double t, double r, double b) const;  // bounding box of the corners
     double scale_x() const;                                          // length of a logical x unit in WMF units
     double scale_y() const;

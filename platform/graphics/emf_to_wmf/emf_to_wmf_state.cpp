@@ -137,7 +137,7 @@ void Converter::state_record(std::uint32_t type, const RecordReader& f) {
             break;
         }
         case kEmrMoveToEx:
-            dc_.position = to_wmf(f.i32(8), f.i32(12));
+            dc_.position = figure_point(f.i32(8), f.i32(12));
             if (in_path_) add_figure({{dc_.position}, false});
             break;
         case kEmrSaveDc:
