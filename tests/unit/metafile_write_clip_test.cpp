@@ -107,6 +107,13 @@ TEST(MetafileWriteClip, ClipPathsClipTheWmfAsTheyClipTheEmf) {
         {"circle xor a clip box", {emr(30, {0, 0, 50, 50}), circle, emr(67, {kRgnXor})}},
         {"star, winding", {emr(19, {kWinding}), star, emr(67, {kRgnCopy})}},
         {"star, alternate", {emr(19, {kAlternate}), star, emr(67, {kRgnCopy})}},
+        // EMR_EXTSELECTCLIPRGN with RGNDATA of two rectangles (device units: the picture's pixels).
+        {"region added to a clip box",
+         {emr(30, {0, 0, 40, 40}),
+          emr(75, {64, kRgnOr, 32, 1, 2, 32, 20, 10, 80, 80, 50, 10, 70, 30, 20, 60, 80, 80})}},
+        {"region xor no clip", {emr(75, {64, kRgnXor, 32, 1, 2, 32, 10, 10, 80, 80, 10, 10, 50, 50, 50, 30, 80, 80})}},
+        {"metaregion of a circle, then a box",
+         {circle, emr(67, {kRgnCopy}), emr(28, {}), emr(30, {0, 0, 60, 96})}},  // EMR_SETMETARGN
         {"circle within a clip region",
          {circle, emr(67, {kRgnCopy}), emr(30, {30, 0, 96, 96}), emr(29, {40, 40, 50, 50})}},
     };

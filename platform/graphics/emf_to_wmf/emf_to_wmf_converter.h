@@ -78,6 +78,7 @@ struct EmfDc {
     PointD position;  // current position, WMF coordinates
     Clip clip;
     std::optional<RectD> meta_clip;
+    std::shared_ptr<const Region> meta_region;  // where the metaregion is more than a box
 };
 
 // What a clip lets through, as one region; without clipping, all the WMF's coordinates.

@@ -278,7 +278,13 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
             } else {
                 add_device_box(32);  // the bounds of all its rectangles stand for it
             }
-            apply_clip_boxes(mode, boxes);
+            if (mode == kRgnOr || mode == kRgnXor) {
+                Region region;
+                for (const RectD& b : boxes) region = combined(region, region_of(b), kRgnOr);
+                apply_clip_region(mode, region);
+            } else {
+                apply_clip_boxes(mode, boxes);
+            }
             break;
         }
         case kEmrOffsetClipRgn: {
@@ -293,7 +299,12 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
             break;
         }
         case kEmrSetMetaRgn:
-            if (clip.box) dc_.meta_clip = dc_.meta_clip ? intersect(*dc_.meta_clip, *clip.box) : *clip.box;
+            if (clip.region || !clip.excluded.empty()) {
+                dc_.meta_region = std::make_shared<const Region>(region_of(effective_clip()));
+                dc_.meta_clip.reset();
+            } else if (clip.box) {
+                dc_.meta_clip = dc_.meta_clip ? intersect(*dc_.meta_clip, *clip.box) : *clip.box;
+            }
             clip = Clip{};
             break;
         case kEmrSelectClipPath: {
@@ -325,6 +336,9 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
 Clip Converter::effective_clip() const {
     Clip c = dc_.clip;
     if (dc_.meta_clip) c.box = c.box ? intersect(*c.box, *dc_.meta_clip) : *dc_.meta_clip;
+    if (dc_.meta_region)
+        c.region =
+            c.region ? std::make_shared<const Region>(combined(*c.region, *dc_.meta_region, kRgnAnd)) : dc_.meta_region;
     return c;
 }
 
