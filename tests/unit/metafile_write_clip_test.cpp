@@ -195,3 +195,16 @@ TEST(MetafileWriteClip, VastClipPathIsCutToThePicture) {
     EXPECT_EQ(with_function(records_of(bytes), kMetaIntersectClipRect).size(), 1u);
     EXPECT_NO_THROW(playback::play_metafile(read(bytes)));
 }
+
+TEST(MetafileWriteClip, ClipPathsPastTheirWorkStandAsTheirBounds) {
+    // A triangle 80 rows tall: two edges cross each row.
+    const std::vector<std::vector<PointD>> triangle{{{40, 0}, {80, 80}, {0, 80}}};
+    std::size_t work = 1000;
+    const emf_to_wmf::Region exact = emf_to_wmf::region_of_polygons(triangle, false, 1, work);
+    EXPECT_EQ(work, 1000u - 160u);
+    EXPECT_GT(exact.bands.size(), 40u);
+    work = 100;
+    const emf_to_wmf::Region bounds = emf_to_wmf::region_of_polygons(triangle, false, 1, work);
+    EXPECT_EQ(work, 0u);
+    EXPECT_EQ(bounds, emf_to_wmf::region_of_box(0, 0, 80, 80));
+}

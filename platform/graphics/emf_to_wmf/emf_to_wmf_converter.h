@@ -283,6 +283,9 @@ private:
     std::vector<Figure> path_;
     std::size_t path_points_ = 0;
     bool path_widened_ = false;
+    // Rows crossed by the edges of clip paths, over the whole conversion; past it a clip path
+    // clips to its bounds.
+    std::size_t clip_work_left_ = std::size_t(1) << 26;
 };
 
 std::int16_t to16(double v);

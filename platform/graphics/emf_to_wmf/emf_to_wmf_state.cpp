@@ -323,7 +323,8 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
                 (mode == kRgnCopy || mode == kRgnAnd))
                 apply_clip_boxes(mode, boxes);
             else if (!polygons.empty() && mode >= kRgnAnd && mode <= kRgnCopy)
-                apply_clip_region(mode, region_of_polygons(polygons, dc_.fill_mode == kWinding, units_per_pixel_));
+                apply_clip_region(
+                    mode, region_of_polygons(polygons, dc_.fill_mode == kWinding, units_per_pixel_, clip_work_left_));
             path_.clear();
             path_points_ = 0;
             in_path_ = false;

@@ -14,7 +14,7 @@ using Spans = std::vector<std::pair<std::int32_t, std::int32_t>>;
 constexpr double kSample = 0;
 // The farthest a WMF coordinate reaches, with room to spare.
 constexpr double kFarthest = 40000;
-// Edge crossings of all rows together; a path that crosses more clips to its bounds.
+// Edge crossings of all rows of one region, each kept until its row is done.
 constexpr std::size_t kMostCrossings = std::size_t(1) << 22;
 
 struct Crossing {
@@ -122,7 +122,8 @@ Region region_of_box(std::int32_t left, std::int32_t top, std::int32_t right, st
     return r;
 }
 
-Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool winding, double cell) {
+Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool winding, double cell,
+                          std::size_t& work_left) {
     if (!(cell > 0)) return {};
     const double far = kFarthest / cell;
     std::vector<std::vector<PointD>> grid;  // in cells, corners on whole cells
@@ -158,9 +159,11 @@ Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool
             const std::int32_t from = std::int32_t(std::ceil(std::min(a.y, b.y) - kSample)) - first_row;
             const std::int32_t to = std::int32_t(std::ceil(std::max(a.y, b.y) - kSample)) - first_row;
             total += std::size_t(std::max(0, to - from));
-            if (total > kMostCrossings)
+            if (total > work_left || total > kMostCrossings) {
+                work_left -= std::min(total, work_left);
                 return region_of_box(std::int32_t(std::lround(left * cell)), std::int32_t(std::lround(low * cell)),
                                      std::int32_t(std::lround(right * cell)), std::int32_t(std::lround(high * cell)));
+            }
             for (std::int32_t r = from; r < to; ++r) {
                 const double y = first_row + r + kSample;
                 crossings[std::size_t(r)].push_back({a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
@@ -168,6 +171,7 @@ Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool
         }
     }
 
+    work_left -= total;
     Region region;
     for (std::size_t r = 0; r < rows; ++r) {
         auto& row = crossings[r];

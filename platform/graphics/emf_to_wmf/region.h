@@ -23,10 +23,12 @@ struct Region {
     bool operator==(const Region&) const = default;
 };
 
-// The cells of a grid of `cell` units whose sample point lies inside the closed polygons (winding
-// or alternate fill), the corners of the polygons moved to the nearest grid corner first, as the
-// player makes a clip region of a path.
-Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool winding, double cell);
+// The cells of a grid of `cell` units whose top left corner lies inside the closed polygons
+// (winding or alternate fill), as the player makes a clip region of a path. Each row an edge
+// crosses is a unit of work taken from `work_left`; polygons that would take more than is left
+// stand as their bounds.
+Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool winding, double cell,
+                          std::size_t& work_left);
 
 Region region_of_box(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
