@@ -121,8 +121,18 @@ TEST(MetafileWriteText, EachRunIsWrittenInACodePageThatHoldsIt) {
         records.append(utf16_font(1, -12, c.font_charset, u"Arial"));
         records.append(emr(37, {1}));
         records.append(text_out(10, 20, c.text, dx));
-        const auto texts = texts_of(converted(records.v, 3));
+        const auto wmf = converted(records.v, 3);
+        const auto texts = texts_of(wmf);
         ASSERT_EQ(texts.size(), 1u);
+        if (c.bytes.find('?') == std::string::npos) {
+            // Drawn as the EMF draws it.
+            Bytes e = emf_96dpi(2540, 2540);
+            e.append(records.v);
+            e.append(emr_eof());
+            EXPECT_GE(
+                inked_agreement(playback::play_metafile(read(finish_emf(e, 5))), playback::play_metafile(read(wmf))),
+                99.0);
+        }
         EXPECT_EQ(texts[0].charset, c.charset);
         EXPECT_EQ(texts[0].bytes, bytes_of(c.bytes));
         // One advance per byte: a two-byte character's on its first byte.
