@@ -27,6 +27,7 @@ constexpr std::size_t kLargestWmfBytes = std::size_t(256) << 20;
 }  // namespace
 
 bool Clip::operator==(const Clip& o) const {
+    if (region != o.region && (!region || !o.region || *region != *o.region)) return false;
     auto same = [](const RectD& a, const RectD& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     };

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "platform/graphics/emf_to_wmf/emf_geometry.h"
+#include "platform/graphics/emf_to_wmf/region.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/metafile.h"
 #include "platform/graphics/metafiles/record_reader.h"
+#include "platform/graphics/metafiles/windows_code_pages.h"
 #include "platform/graphics/metafiles/wmf_writer.h"
 
 namespace gfx::emf_to_wmf {
@@ -52,8 +54,10 @@ struct EmfFont {
 struct EmfPalette {};
 using EmfObject = std::variant<EmfPen, EmfBrush, EmfFont, EmfPalette>;
 
-// Clipping as boxes in the WMF's coordinates: an intersection box and excluded boxes.
+// Clipping in the WMF's coordinates: a region (of a clip path, say), an intersection box and
+// excluded boxes, each there or not.
 struct Clip {
+    std::shared_ptr<const Region> region;
     std::optional<RectD> box;
     std::vector<RectD> excluded;
     bool operator==(const Clip&) const;
@@ -74,7 +78,11 @@ struct EmfDc {
     PointD position;  // current position, WMF coordinates
     Clip clip;
     std::optional<RectD> meta_clip;
+    std::shared_ptr<const Region> meta_region;  // where the metaregion is more than a box
 };
+
+// What a clip lets through, as one region; without clipping, all the WMF's coordinates.
+Region region_of(const Clip& clip);
 
 struct WmfPen {
     std::uint16_t style = 0;
@@ -115,10 +123,24 @@ struct Figure {
 struct Text {
     PointD reference;  // logical
     std::uint32_t options = 0;
-    std::optional<RectD> rect;           // logical
-    std::vector<std::uint8_t> text;      // in the font's code page
+    std::optional<RectD> rect;        // logical
+    std::vector<std::uint8_t> text;   // of an 8-bit record, in the font's code page
+    std::vector<std::uint16_t> wide;  // of a wide record, UTF-16
+    bool is_wide = false;
     std::vector<std::int32_t> advances;  // logical, one per character, or none
     bool advanced = false;               // drawn in the advanced graphics mode: a turn of the axes turns it
+};
+
+// Characters of wide text from `start` on, up to the next run, written in `code_page`.
+struct TextRun {
+    std::size_t start;
+    int code_page;
+};
+// Text as the WMF writes it, in the character set of the selected font or in `charset`.
+struct TextBytes {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> widths;  // bytes of each character
+    std::optional<std::uint8_t> charset;
 };
 
 // Where a bitmap record puts its bitmap: destination (logical) and source (bitmap pixels).
@@ -145,9 +167,17 @@ private:
     void path_record(std::uint32_t type, const RecordReader& f);
     void shape_record(std::uint32_t type, const RecordReader& f);
     void text_record(std::uint32_t type, const RecordReader& f);
-    // UTF-16LE characters of a text record in the code page the WMF's text is written in.
-    std::vector<std::uint8_t> wide_text(std::span<const std::uint8_t> chars) const;
+    // The code pages wide text may be written in, the selected font's first.
+    std::vector<int> code_pages_for(std::span<const std::uint16_t> units) const;
+    // Wide text in a code page that holds it: the selected font's if it does, else the first
+    // that does (or lacks the fewest of its characters).
+    std::pair<int, EncodedText> text_in_code_page(std::span<const std::uint16_t> units) const;
+    // Wide text cut where the code page that holds it changes.
+    std::vector<TextRun> text_runs(std::span<const std::uint16_t> units) const;
     void draw_text(const Text& t);
+    // One META_EXTTEXTOUT of `t` (or of a run of it, placed at `at`, WMF units).
+    void write_text(const Text& t, const TextBytes& text, std::span<const std::int32_t> advances,
+                    std::optional<PointD> at, std::uint32_t options);
     void bitmap_record(std::uint32_t type, const RecordReader& f);
     void region_record(std::uint32_t type, const RecordReader& f);
     // The rectangles of a record's RGNDATA (device units) in WMF coordinates.
@@ -158,6 +188,9 @@ private:
     // Coordinates.
     void update_transform();
     PointD to_wmf(double x, double y) const { return transform_.apply({x, y}); }
+    // A point of a figure: in a path, on the nearest pixel corner, where the player puts a path's
+    // points (its curves' control points too) before it fills or clips with the path.
+    PointD figure_point(double x, double y) const;
     RectD box_to_wmf(double l, double t, double r, double b) const;  // bounding box of the corners
     double scale_x() const;                                          // length of a logical x unit in WMF units
     double scale_y() const;
@@ -168,6 +201,7 @@ private:
     void apply_clip_box(int mode, const RectD& box);
     // Clips to the union of boxes as their bounds less the gaps between them.
     void apply_clip_boxes(int mode, const std::vector<RectD>& boxes);
+    void apply_clip_region(int mode, const Region& region);
     Clip effective_clip() const;
     void use_pen(const WmfPen& pen);
     void use_brush(const WmfBrush& brush);
@@ -175,8 +209,8 @@ private:
     WmfPen wmf_pen() const;
     WmfBrush wmf_brush(const EmfBrush& brush) const;
     std::shared_ptr<const std::vector<std::uint8_t>> coloured_monochrome(const EmfBrush& brush) const;
-    // The selected font for text drawn in the given graphics mode.
-    WmfFont wmf_font(bool advanced) const;
+    // The selected font for text drawn in the given graphics mode, in another character set if given.
+    WmfFont wmf_font(bool advanced, std::optional<std::uint8_t> charset = std::nullopt) const;
     void set_value(int& held, int wanted, WmfFunction function);
     void set_color(std::uint32_t& held, std::uint32_t wanted, WmfFunction function);
     void release(std::optional<std::uint16_t>& slot);
@@ -244,10 +278,14 @@ private:
     std::map<std::uint16_t, int> slot_uses_;
 
     bool in_path_ = false;
-    bool text_advanced_ = false;  // the graphics mode of the text being written
+    bool text_advanced_ = false;                // the graphics mode of the text being written
+    std::optional<std::uint8_t> text_charset_;  // of the text being written, where not the font's
     std::vector<Figure> path_;
     std::size_t path_points_ = 0;
     bool path_widened_ = false;
+    // Rows crossed by the edges of clip paths, over the whole conversion; past it a clip path
+    // clips to its bounds.
+    std::size_t clip_work_left_ = std::size_t(1) << 26;
 };
 
 std::int16_t to16(double v);

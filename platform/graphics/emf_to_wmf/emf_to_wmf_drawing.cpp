@@ -27,6 +27,13 @@ bool is16(std::uint32_t type) { return type >= kEmrPolyBezier16 && type <= kEmrP
 
 }  // namespace
 
+PointD Converter::figure_point(double x, double y) const {
+    const PointD p = to_wmf(x, y);
+    if (!in_path_) return p;
+    const double unit = std::max(units_per_pixel_, 1e-9);
+    return {std::round(p.x / unit) * unit, std::round(p.y / unit) * unit};
+}
+
 int Converter::curve_segments(const std::vector<PointD>& control) const {
     double length = 0;
     for (std::size_t i = 1; i < control.size(); ++i)
@@ -310,7 +317,8 @@ void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
             pts.reserve(count);
             for (std::size_t i = 0; i < count; ++i) {
                 const RecordReader p(raw);
-                pts.push_back(small ? to_wmf(p.i16(4 * i), p.i16(4 * i + 2)) : to_wmf(p.i32(8 * i), p.i32(8 * i + 4)));
+                pts.push_back(small ? figure_point(p.i16(4 * i), p.i16(4 * i + 2))
+                                    : figure_point(p.i32(8 * i), p.i32(8 * i + 4)));
             }
             const std::uint32_t base = small ? type - (kEmrPolyBezier16 - kEmrPolyBezier) : type;
             if (base == kEmrPolyBezier || base == kEmrPolyBezierTo) {
@@ -348,8 +356,8 @@ void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
                 std::vector<PointD> pts;
                 pts.reserve(n);
                 for (std::uint32_t i = 0; i < n; ++i, ++at)
-                    pts.push_back(small ? to_wmf(p.i16(4 * at), p.i16(4 * at + 2))
-                                        : to_wmf(p.i32(8 * at), p.i32(8 * at + 4)));
+                    pts.push_back(small ? figure_point(p.i16(4 * at), p.i16(4 * at + 2))
+                                        : figure_point(p.i32(8 * at), p.i32(8 * at + 4)));
                 shapes.push_back(std::move(pts));
             }
             const bool polygon = type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
@@ -360,7 +368,7 @@ void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
             }
             break;
         }
-        case kEmrLineTo: add_line_to(to_wmf(f.i32(8), f.i32(12))); break;
+        case kEmrLineTo: add_line_to(figure_point(f.i32(8), f.i32(12))); break;
         case kEmrRectangle:
         case kEmrEllipse:
         case kEmrRoundRect:

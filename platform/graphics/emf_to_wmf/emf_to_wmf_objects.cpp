@@ -13,6 +13,8 @@ namespace gfx::emf_to_wmf {
 namespace {
 
 constexpr std::size_t kFaceBytes = 32;
+// A clip region is written as at most this many excluded rectangles.
+constexpr std::size_t kMostClipHoles = 2000;
 
 EmfBrush solid_brush(std::uint32_t color) { return {kBsSolid, color, 0, nullptr, 0}; }
 
@@ -271,7 +273,7 @@ WmfBrush Converter::wmf_brush(const EmfBrush& b) const {
     }
 }
 
-WmfFont Converter::wmf_font(bool advanced) const {
+WmfFont Converter::wmf_font(bool advanced, std::optional<std::uint8_t> charset) const {
     const EmfFont& f = dc_.font;
     WmfFont out{};
     auto scaled = [](double v) { return std::int32_t(std::clamp(std::lround(v), -32767L, 32767L)); };
@@ -285,8 +287,9 @@ WmfFont Converter::wmf_font(bool advanced) const {
     put16(&out[6], scaled(std::remainder(f.orientation + turn, 3600)));
     put16(&out[8], std::clamp(f.weight, 0, 1000));
     std::copy(f.flags.begin(), f.flags.end(), out.begin() + 10);
+    if (charset) out[13] = *charset;
     std::vector<std::uint16_t> face(f.face.begin(), f.face.end());
-    const auto bytes = encode_text(face, code_page_of_charset(f.flags[3]));
+    const auto bytes = encode_text(face, code_page_of_charset(out[13]));
     std::copy_n(bytes.begin(), std::min(bytes.size(), kFaceBytes - 1), out.begin() + 18);
     return out;
 }
@@ -368,13 +371,24 @@ void Converter::sync_clip() {
         wmf_saved_.reset();
         wmf_clip_ = Clip{};
     }
-    if (!wanted.box && wanted.excluded.empty()) return;
+    if (!wanted.region && !wanted.box && wanted.excluded.empty()) return;
     // The clip lives under a SaveDC of its own so that a later, wider clip can drop it.
     out_.record(kMetaSaveDc, {});
     wmf_saved_ = wmf_;
     for (auto slot : {wmf_.pen_slot, wmf_.brush_slot, wmf_.font_slot})
         if (slot) ++slot_uses_[*slot];
     // [MS-WMF] clip rectangles list bottom, right, top, left.
+    if (wanted.region) {
+        // A region is written as its bounds less its holes: clip rectangles are in logical units
+        // in every player, where a region record's units are not settled.
+        const Region r = with_holes_at_most(region_of(wanted), kMostClipHoles);
+        const Box b = bounds_of(r);
+        out_.record(kMetaIntersectClipRect, {to16(b.bottom), to16(b.right), to16(b.top), to16(b.left)});
+        for (const Box& h : holes_of(r))
+            out_.record(kMetaExcludeClipRect, {to16(h.bottom), to16(h.right), to16(h.top), to16(h.left)});
+        wmf_clip_ = wanted;
+        return;
+    }
     if (wanted.box) {
         const RectD& r = *wanted.box;
         out_.record(kMetaIntersectClipRect, {to16(r.bottom), to16(r.right), to16(r.top), to16(r.left)});
@@ -397,7 +411,7 @@ void Converter::sync(unsigned uses) {
         set_color(wmf_.bk_color, dc_.bk_color, kMetaSetBkColor);
     }
     if (uses & kUsesText) {
-        use_font(wmf_font(text_advanced_));
+        use_font(wmf_font(text_advanced_, text_charset_));
         set_color(wmf_.text_color, dc_.text_color, kMetaSetTextColor);
         set_value(wmf_.text_align, dc_.text_align, kMetaSetTextAlign);
     }

@@ -14,6 +14,8 @@ constexpr std::size_t kMostExcludedBoxes = 64;
 constexpr double kLargestMiterLimit = 1000;
 // A clip region of more rectangles than this stands as its bounds.
 constexpr std::uint32_t kMostRegionBoxes = 1024;
+// Past the 16-bit coordinates of the WMF.
+constexpr double kBeyondPicture = 32768;
 
 // The platform plays the fixed mapping modes with the resolution of the display it plays on,
 // not with the reference device the metafile was recorded for.
@@ -43,6 +45,11 @@ RectD intersect(const RectD& a, const RectD& b) {
 }
 RectD unite(const RectD& a, const RectD& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+Region region_of(const RectD& r) {
+    auto whole = [](double v) { return std::int32_t(std::lround(std::clamp(v, -kBeyondPicture, kBeyondPicture))); };
+    return region_of_box(whole(r.left), whole(r.top), whole(r.right), whole(r.bottom));
 }
 
 }  // namespace
@@ -130,7 +137,7 @@ void Converter::state_record(std::uint32_t type, const RecordReader& f) {
             break;
         }
         case kEmrMoveToEx:
-            dc_.position = to_wmf(f.i32(8), f.i32(12));
+            dc_.position = figure_point(f.i32(8), f.i32(12));
             if (in_path_) add_figure({{dc_.position}, false});
             break;
         case kEmrSaveDc:
@@ -185,7 +192,7 @@ void Converter::state_record(std::uint32_t type, const RecordReader& f) {
 void Converter::apply_clip_box(int mode, const RectD& box) {
     Clip& clip = dc_.clip;
     switch (mode) {
-        case kRgnCopy: clip = Clip{box, {}}; break;
+        case kRgnCopy: clip = Clip{nullptr, box, {}}; break;
         case kRgnAnd: clip.box = clip.box ? intersect(*clip.box, box) : box; break;
         case kRgnOr:
             if (clip.box) clip.box = unite(*clip.box, box);
@@ -212,6 +219,34 @@ void Converter::apply_clip_boxes(int mode, const std::vector<RectD>& boxes) {
     apply_clip_box(mode, bounds);
     if (gaps)
         for (const RectD& g : *gaps) apply_clip_box(kRgnDiff, g);
+}
+
+Region region_of(const Clip& clip) {
+    Region r =
+        clip.region ? *clip.region : region_of(RectD{-kBeyondPicture, -kBeyondPicture, kBeyondPicture, kBeyondPicture});
+    if (clip.box) r = combined(r, region_of(*clip.box), kRgnAnd);
+    for (const RectD& e : clip.excluded) r = combined(r, region_of(e), kRgnDiff);
+    return r;
+}
+
+void Converter::apply_clip_region(int mode, const Region& region) {
+    Clip& clip = dc_.clip;
+    switch (mode) {
+        case kRgnCopy: clip = Clip{std::make_shared<const Region>(region), std::nullopt, {}}; break;
+        case kRgnAnd:
+            clip.region =
+                std::make_shared<const Region>(clip.region ? combined(*clip.region, region, kRgnAnd) : region);
+            break;
+        case kRgnOr:
+        case kRgnXor:
+        case kRgnDiff: {
+            const bool clipped = clip.region || clip.box || !clip.excluded.empty();
+            if (mode == kRgnOr && !clipped) break;  // everything is let through already
+            clip = Clip{std::make_shared<const Region>(combined(region_of(clip), region, mode)), std::nullopt, {}};
+            break;
+        }
+        default: break;
+    }
 }
 
 void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
@@ -243,7 +278,13 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
             } else {
                 add_device_box(32);  // the bounds of all its rectangles stand for it
             }
-            apply_clip_boxes(mode, boxes);
+            if (mode == kRgnOr || mode == kRgnXor) {
+                Region region;
+                for (const RectD& b : boxes) region = combined(region, region_of(b), kRgnOr);
+                apply_clip_region(mode, region);
+            } else {
+                apply_clip_boxes(mode, boxes);
+            }
             break;
         }
         case kEmrOffsetClipRgn: {
@@ -251,25 +292,39 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
             auto shift = [&](RectD& r) { r = {r.left + d.x, r.top + d.y, r.right + d.x, r.bottom + d.y}; };
             if (clip.box) shift(*clip.box);
             for (RectD& r : clip.excluded) shift(r);
+            if (clip.region)
+                clip.region = std::make_shared<const Region>(
+                    moved(*clip.region, std::int32_t(std::lround(std::clamp(d.x, -kBeyondPicture, kBeyondPicture))),
+                          std::int32_t(std::lround(std::clamp(d.y, -kBeyondPicture, kBeyondPicture)))));
             break;
         }
         case kEmrSetMetaRgn:
-            if (clip.box) dc_.meta_clip = dc_.meta_clip ? intersect(*dc_.meta_clip, *clip.box) : *clip.box;
+            if (clip.region || !clip.excluded.empty()) {
+                dc_.meta_region = std::make_shared<const Region>(region_of(effective_clip()));
+                dc_.meta_clip.reset();
+            } else if (clip.box) {
+                dc_.meta_clip = dc_.meta_clip ? intersect(*dc_.meta_clip, *clip.box) : *clip.box;
+            }
             clip = Clip{};
             break;
         case kEmrSelectClipPath: {
-            // A path of upright rectangles clips to them; any other path to its bounds.
+            // A path of upright rectangles, where it replaces or narrows the clip, clips to them as
+            // boxes; any other path to the region of its pixels.
+            const int mode = int(f.u32(8));
             std::vector<RectD> boxes;
-            std::optional<RectD> bounds;
+            std::vector<std::vector<PointD>> polygons;
             bool all_boxes = true;
             for (const Figure& fig : path_) {
                 if (const auto box = upright_box(fig.points)) boxes.push_back(*box);
                 else all_boxes = false;
-                for (const PointD& p : fig.points)
-                    bounds = bounds ? unite(*bounds, {p.x, p.y, p.x, p.y}) : RectD{p.x, p.y, p.x, p.y};
+                polygons.push_back(fig.points);
             }
-            if (all_boxes && !boxes.empty() && boxes.size() <= kMostRegionBoxes) apply_clip_boxes(int(f.u32(8)), boxes);
-            else if (bounds) apply_clip_box(int(f.u32(8)), *bounds);
+            if (all_boxes && !boxes.empty() && boxes.size() <= kMostRegionBoxes &&
+                (mode == kRgnCopy || mode == kRgnAnd))
+                apply_clip_boxes(mode, boxes);
+            else if (!polygons.empty() && mode >= kRgnAnd && mode <= kRgnCopy)
+                apply_clip_region(
+                    mode, region_of_polygons(polygons, dc_.fill_mode == kWinding, units_per_pixel_, clip_work_left_));
             path_.clear();
             path_points_ = 0;
             in_path_ = false;
@@ -282,6 +337,9 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
 Clip Converter::effective_clip() const {
     Clip c = dc_.clip;
     if (dc_.meta_clip) c.box = c.box ? intersect(*c.box, *dc_.meta_clip) : *dc_.meta_clip;
+    if (dc_.meta_region)
+        c.region =
+            c.region ? std::make_shared<const Region>(combined(*c.region, *dc_.meta_region, kRgnAnd)) : dc_.meta_region;
     return c;
 }
 

@@ -102,6 +102,7 @@ enum CharSet : std::uint8_t {
     kChineseBig5Charset = 136,
     kGreekCharset = 161,
     kTurkishCharset = 162,
+    kVietnameseCharset = 163,
     kHebrewCharset = 177,
     kArabicCharset = 178,
     kBalticCharset = 186,

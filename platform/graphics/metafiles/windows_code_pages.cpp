@@ -1,7 +1,9 @@
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
+#include <algorithm>
 #include <array>
 
+#include "platform/graphics/metafiles/double_byte_code_pages.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 
 namespace gfx {
@@ -120,6 +122,20 @@ constexpr UpperHalf kCp874 = {
     0x0E55, 0x0E56, 0x0E57, 0x0E58, 0x0E59, 0x0E5A, 0x0E5B, 0x0000, 0x0000, 0x0000, 0x0000,
 };
 
+// As the C library's iconv maps CP1258; its combining accents stand alone.
+constexpr UpperHalf kCp1258 = {
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0000, 0x2039, 0x0152,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
+    0x0000, 0x203A, 0x0153, 0x0000, 0x0000, 0x0178, 0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6,
+    0x00A7, 0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF, 0x00B0, 0x00B1, 0x00B2, 0x00B3,
+    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF, 0x00C0,
+    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x00C5, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x0300, 0x00CD,
+    0x00CE, 0x00CF, 0x0110, 0x00D1, 0x0309, 0x00D3, 0x00D4, 0x01A0, 0x00D6, 0x00D7, 0x00D8, 0x00D9, 0x00DA,
+    0x00DB, 0x00DC, 0x01AF, 0x0303, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x0301, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x00F1, 0x0323, 0x00F3, 0x00F4,
+    0x01A1, 0x00F6, 0x00F7, 0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x01B0, 0x20AB, 0x00FF,
+};
+
 const UpperHalf* upper_half(int code_page) {
     switch (code_page) {
         case 1250: return &kCp1250;
@@ -130,26 +146,36 @@ const UpperHalf* upper_half(int code_page) {
         case 1255: return &kCp1255;
         case 1256: return &kCp1256;
         case 1257: return &kCp1257;
+        case 1258: return &kCp1258;
         case 874: return &kCp874;
         default: return &kCp1252;
     }
 }
 
+struct CharsetPage {
+    std::uint8_t charset;
+    int code_page;
+};
+constexpr CharsetPage kCharsetPages[] = {
+    {kAnsiCharset, 1252},   {kEastEuropeCharset, 1250}, {kRussianCharset, 1251},
+    {kGreekCharset, 1253},  {kTurkishCharset, 1254},    {kHebrewCharset, 1255},
+    {kArabicCharset, 1256}, {kBalticCharset, 1257},     {kVietnameseCharset, 1258},
+    {kThaiCharset, 874},    {kShiftJisCharset, 932},    {kGb2312Charset, 936},
+    {kHangulCharset, 949},  {kChineseBig5Charset, 950}, {kSymbolCharset, kSymbolCodePage},
+};
+
 }  // namespace
 
 int code_page_of_charset(std::uint8_t charset) {
-    switch (charset) {
-        case kEastEuropeCharset: return 1250;
-        case kRussianCharset: return 1251;
-        case kGreekCharset: return 1253;
-        case kTurkishCharset: return 1254;
-        case kHebrewCharset: return 1255;
-        case kArabicCharset: return 1256;
-        case kBalticCharset: return 1257;
-        case kThaiCharset: return 874;
-        case kSymbolCharset: return kSymbolCodePage;
-        default: return 1252;
-    }
+    for (const CharsetPage& c : kCharsetPages)
+        if (c.charset == charset) return c.code_page;
+    return 1252;
+}
+
+std::uint8_t charset_of_code_page(int code_page) {
+    for (const CharsetPage& c : kCharsetPages)
+        if (c.code_page == code_page) return c.charset;
+    return kAnsiCharset;
 }
 
 std::uint16_t decode_byte(std::uint8_t byte, int code_page) {
@@ -158,28 +184,35 @@ std::uint16_t decode_byte(std::uint8_t byte, int code_page) {
     return c != 0 ? c : byte;
 }
 
-std::vector<std::uint8_t> encode_text(std::span<const std::uint16_t> text, int code_page) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size());
+EncodedText encoded(std::span<const std::uint16_t> text, int code_page) {
+    EncodedText out;
+    out.bytes.reserve(text.size());
+    out.widths.reserve(text.size());
+    const std::span<const CodePair> double_byte = double_byte_table(code_page);
     const UpperHalf* table = upper_half(code_page);
     for (std::uint16_t c : text) {
-        if (code_page == kSymbolCodePage) {
+        if (code_page == kSymbolCodePage || c < 0x80) {
             // Symbol fonts are addressed by their 8-bit codes, often written at F000 hex + code.
-            out.push_back(std::uint8_t(c));
+            out.bytes.push_back(std::uint8_t(c));
+            out.widths.push_back(1);
             continue;
         }
-        if (c < 0x80) {
-            out.push_back(std::uint8_t(c));
-            continue;
+        std::uint16_t code = 0;
+        if (!double_byte.empty()) {
+            const auto it = std::lower_bound(double_byte.begin(), double_byte.end(), c,
+                                             [](const CodePair& p, std::uint16_t u) { return p.unicode < u; });
+            if (it != double_byte.end() && it->unicode == c) code = it->code;
+        } else {
+            const auto it = std::find(table->begin(), table->end(), c);
+            if (it != table->end()) code = std::uint16_t(0x80 + (it - table->begin()));
         }
-        std::uint8_t byte = '?';
-        for (std::size_t i = 0; i < table->size(); ++i) {
-            if ((*table)[i] == c) {
-                byte = std::uint8_t(0x80 + i);
-                break;
-            }
+        if (code == 0) {
+            ++out.missing;
+            code = '?';
         }
-        out.push_back(byte);
+        if (code > 0xFF) out.bytes.push_back(std::uint8_t(code >> 8));
+        out.bytes.push_back(std::uint8_t(code));
+        out.widths.push_back(code > 0xFF ? 2 : 1);
     }
     return out;
 }
