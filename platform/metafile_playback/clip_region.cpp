@@ -2,6 +2,7 @@
 
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace playback {
@@ -107,6 +108,10 @@ std::int64_t most_rects_of(const QPolygon& polygon) {
 QRegion region_of_polygons(const QList<QPolygonF>& polygons, Qt::FillRule rule, const QRect& window) {
     QRegion result;
     for (const QPolygonF& polygon : polygons) {
+        // Cut to the window, every point is a whole number of pixels in the int range.
+        if (!std::all_of(polygon.begin(), polygon.end(),
+                         [](QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }))
+            continue;
         const QPolygon inside = clip_to_box(polygon, window).toPolygon();
         if (inside.size() < 3) continue;
         if (most_rects_of(inside) > kMostRegionRects) refuse();

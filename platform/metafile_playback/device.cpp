@@ -242,7 +242,7 @@ void Device::offset_clip(QPointF logical_offset) {
     const QPointF d = m.map(logical_offset) - m.map(QPointF(0, 0));
     if (!finite_point(d)) return;
     const double dx = std::clamp(d.x(), -kFarAway, kFarAway), dy = std::clamp(d.y(), -kFarAway, kFarAway);
-    state_.clip = state_.clip.translated(int(std::lround(dx)), int(std::lround(dy))).intersected(clip_window_);
+    state_.clip = state_.clip.translated(gfx::rounded<int>(dx), gfx::rounded<int>(dy)).intersected(clip_window_);
     clip_dirty_ = true;
 }
 
@@ -261,7 +261,7 @@ void Device::select_clip_region(const std::optional<QRegion>& region, int mode) 
 QRegion Device::region_from_device(const std::vector<QRect>& rects) const {
     std::vector<QRect> out;
     out.reserve(rects.size());
-    auto whole = [](double v) { return int(std::lround(std::clamp(v, -kFarAway, kFarAway))); };
+    auto whole = [](double v) { return gfx::rounded<int>(std::clamp(v, -kFarAway, kFarAway)); };
     for (const QRect& rect : rects) {
         const QRectF o = setup_.device_to_output.mapRect(QRectF(rect));
         out.emplace_back(QPoint(whole(o.left()), whole(o.top())), QPoint(whole(o.right()) - 1, whole(o.bottom()) - 1));
@@ -290,7 +290,7 @@ void Device::fill_region(const QRegion& region, const LogBrush& brush) {
 void Device::frame_region(const QRegion& region, const LogBrush& brush, QPointF logical_size) {
     const QTransform& m = logical_to_output();
     auto side = [](double v) {
-        return std::isfinite(v) ? int(std::lround(std::clamp(std::abs(v), 1.0, kFarAway))) : 1;
+        return std::isfinite(v) ? gfx::rounded<int>(std::clamp(std::abs(v), 1.0, kFarAway)) : 1;
     };
     const int w = side(logical_size.x() * m.m11()), h = side(logical_size.y() * m.m22());
     QRegion inner = region.translated(w, 0) & region.translated(-w, 0) & region.translated(0, h) &
@@ -344,8 +344,7 @@ void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
 void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) {
     const QPen pen = stroke ? output_pen() : QPen(Qt::NoPen);
     const double margin = pen.style() == Qt::NoPen ? 1 : pen.widthF() + 2;
-    const QRect area =
-        output.controlPointRect().adjusted(-margin, -margin, margin, margin).toAlignedRect() & target_.rect();
+    const QRect area = pixels_touched(output.controlPointRect().adjusted(-margin, -margin, margin, margin)) & target_.rect();
     if (area.isEmpty()) return;
     const std::uint8_t code = rop3_of_rop2(state_.rop2);
     // The figure is drawn into a layer that holds the pen or brush colour where it covers; the
@@ -552,7 +551,7 @@ bool Device::traced_ellipse(const QRectF& box) {
     if (right - left < 1 || bottom - top < 1 || right - left > kLargestTracedSide || bottom - top > kLargestTracedSide)
         return false;
     // The ellipse traced into a mask one pixel larger on every side: 1 inside, 2 on the outline.
-    const int w = int(right - left), h = int(bottom - top);
+    const int w = gfx::saturated<int>(right - left), h = gfx::saturated<int>(bottom - top);
     gfx::TBitmap mask(w + 2, h + 2, 32, {}, {}, gfx::RowOrder::top_down);
     std::fill(mask.pixels().begin(), mask.pixels().end(), std::uint8_t(0));
     {
@@ -564,7 +563,7 @@ bool Device::traced_ellipse(const QRectF& box) {
         }
     }
     QRegion fill, edge;
-    const int x0 = int(left) - 1, y0 = int(top) - 1;
+    const int x0 = gfx::saturated<int>(left) - 1, y0 = gfx::saturated<int>(top) - 1;
     for (int y = 0; y < h + 2; ++y) {
         for (int x = 0; x < w + 2;) {
             const std::uint32_t v = mask.pixel(x, y);
@@ -693,7 +692,7 @@ void Device::set_pixel(QPointF p, const QColor& color) {
     const QPointF out = logical_to_output().map(p);
     if (!finite_point(out) || std::abs(out.x()) > kFarAway || std::abs(out.y()) > kFarAway) return;
     apply_clip();
-    painter_.fillRect(QRect(int(std::floor(out.x())), int(std::floor(out.y())), 1, 1), color);
+    painter_.fillRect(QRect(gfx::floored<int>(out.x()), gfx::floored<int>(out.y()), 1, 1), color);
 }
 
 // --- paths ---

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/rop_codes.h"
@@ -32,7 +33,7 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
     const QPointF right = to_output(QPointF(dest.right(), dest.top())) - grid;
     const QPointF down = to_output(QPointF(dest.left(), dest.bottom())) - grid;
     const QPolygonF target_area({origin, right, right + down - origin, down});
-    const QRect area = target_area.boundingRect().toAlignedRect() & target_.rect();
+    const QRect area = pixels_touched(target_area.boundingRect()) & target_.rect();
     if (area.isEmpty()) return;
     const bool with_source = rop_uses_source(code) && source && !source->isNull();
     if (rop_uses_source(code) && !with_source) return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/pixel_lines.h"
@@ -120,7 +121,7 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
 }
 
 QPoint whole_pixel(QPointF p) {
-    auto whole = [](double v) { return int(std::lround(std::clamp(v - kSampleOffset, -kFarAway, kFarAway))); };
+    auto whole = [](double v) { return gfx::rounded<int>(std::clamp(v - kSampleOffset, -kFarAway, kFarAway)); };
     return QPoint(whole(p.x()), whole(p.y()));
 }
 
@@ -218,7 +219,7 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
     // (along the segment's minor axis: right of a steep segment, below a flat one, above a shallow
     // one falling to the right) and one of even width on them, so that its edges fall between
     // pixels either way; an edge exactly on a sample goes to the pixel before it.
-    const double odd = std::lround(width) % 2 ? 0.5 : 0;
+    const double odd = gfx::rounded<std::int64_t>(width) % 2 ? 0.5 : 0;
     // The platform's references draw the strokes of hatched and pattern pens at their exact width.
     const bool patterned = lp.brush.style == gfx::kBsHatched || lp.brush.style == gfx::kBsDibPatternPt;
     if (!patterned && straight(output) && (!logical || pen.style() == Qt::SolidLine)) {
@@ -261,7 +262,7 @@ void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const 
         case gfx::kPsDashDot: style = kCosmeticDashDot; break;
         case gfx::kPsDashDotDot: style = kCosmeticDashDotDot; break;
         case gfx::kPsUserStyle:
-            for (double d : paired(lp.dashes)) style.push_back(std::int64_t(d));
+            for (double d : paired(lp.dashes)) style.push_back(gfx::saturated<std::int32_t>(d));
             break;
         default: break;
     }

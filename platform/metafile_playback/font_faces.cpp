@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/saturating.h"
+
 namespace playback {
 namespace {
 
@@ -110,7 +112,7 @@ QFont FontResolver::font(const LogFont& logical, double height_px, bool cell) {
     double em = cell ? height_px * em_per_cell(family) : height_px;
     em = std::clamp(em, kSmallestPixelSize, kLargestPixelSize);
     QFont f(family);
-    f.setPixelSize(std::max(1, int(std::lround(em))));
+    f.setPixelSize(std::max(1, gfx::rounded<int>(em)));
     f.setWeight(QFont::Weight(logical.weight <= 0 ? 400 : std::clamp(logical.weight, 1, 1000)));
     f.setItalic(logical.italic);
     f.setUnderline(logical.underline);

@@ -8,6 +8,7 @@
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/metafile_size.h"
@@ -39,8 +40,7 @@ bool Clip::operator==(const Clip& o) const {
 
 std::int16_t to16(double v) {
     if (!(v > -32768)) return -32768;  // NaN too
-    if (v > 32767) return 32767;
-    return std::int16_t(std::lround(v));
+    return rounded<std::int16_t>(v);
 }
 
 Converter::Converter(const TMetafile& emf) : emf_(emf) {

@@ -6,6 +6,7 @@
 #include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
@@ -82,7 +83,7 @@ void Converter::draw_text(const Text& t) {
     long placed = 0;
     for (std::int32_t a : t.advances) {
         sum += a;
-        const long at = std::lround(sum * scale);
+        const long at = rounded<long>(sum * scale);
         dx.push_back(to16(double(at - placed)));
         placed = at;
     }
