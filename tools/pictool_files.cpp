@@ -180,7 +180,8 @@ int pictool_render(int argc, char** argv) {
         const gfx::TPicture picture = picture_files::load_picture(argv[0], picture_files::ShownPart{0, 0});
         if (const gfx::TMetafile* m = picture.metafile()) {
             try {
-                render_metafile(*m, background, argv[1]);
+                gfx::within_picture_budget(gfx::kPictureTakesTooLong,
+                                           [&] { render_metafile(*m, background, argv[1]); });
             } catch (const std::bad_alloc&) {
                 throw gfx::EditorError(gfx::kOutOfMemory);
             }

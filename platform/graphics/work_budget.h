@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/graphics/errors.h"
+
 namespace gfx {
 
 // The most work one picture may take to read, show or convert. Placeholder until measured against
@@ -53,5 +55,18 @@ private:
 
 // Charges this thread's budget, if a scope has set one.
 void charge_work(std::uint64_t units);
+
+// Runs `work` with a budget of one picture's work current; past it, fails with the user-facing
+// `too_long` message.
+template <class Work>
+decltype(auto) within_picture_budget(const char* too_long, Work&& work, const CancelFlag* cancel = nullptr) {
+    WorkBudget budget(kPictureWorkLimit, cancel);
+    const WorkScope scope(budget);
+    try {
+        return work();
+    } catch (const WorkLimitReached&) {
+        throw EditorError(too_long);
+    }
+}
 
 }  // namespace gfx

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "platform/graphics/work_budget.h"
+
 namespace playback {
 namespace {
 
@@ -67,6 +69,7 @@ RegionShape shape_of(const QRegion& region) {
 // Combining two regions makes at most a band per top or bottom edge of either, each holding at
 // most the rectangles of a band of both.
 void check_combination(const QRegion& a, const QRegion& b) {
+    gfx::charge_work(std::uint64_t(a.rectCount()) + std::uint64_t(b.rectCount()));
     const RegionShape sa = shape_of(a), sb = shape_of(b);
     if (2 * (sa.bands + sb.bands) * (sa.widest + sb.widest) > kMostRegionRects) refuse();
 }
@@ -114,13 +117,16 @@ QRegion region_of_polygons(const QList<QPolygonF>& polygons, Qt::FillRule rule, 
             continue;
         const QPolygon inside = clip_to_box(polygon, window).toPolygon();
         if (inside.size() < 3) continue;
-        if (most_rects_of(inside) > kMostRegionRects) refuse();
+        const std::int64_t most = most_rects_of(inside);
+        if (most > kMostRegionRects) refuse();
+        gfx::charge_work(std::uint64_t(most) + std::uint64_t(inside.size()));
         result = united_regions(result, QRegion(inside, rule));
     }
     return result;
 }
 
 QRegion region_of_rects(const std::vector<QRect>& rects, const QRect& window) {
+    gfx::charge_work(rects.size());
     std::vector<QRect> cut;
     cut.reserve(rects.size());
     for (const QRect& r : rects) {

@@ -180,7 +180,11 @@ private:
     // A figure's box (logical units) shrunk so that an inside-frame pen wider than a pixel strokes
     // within it; none for any other pen.
     std::optional<QRectF> inside_frame(const QRectF& box);
-    QBrush output_brush(const LogBrush& brush);
+    // The brush for filling pixels of `area` (output pixels, what a fill can reach): a pattern
+    // larger than the area is cut to it first.
+    QBrush output_brush(const LogBrush& brush, const QRect& area);
+    // The pixels a drawing can reach: the image, within the clip's bounds.
+    QRect visible_area() const;
     double output_scale_x();
     void apply_clip();
     void add_clip(const QRegion& region, int mode);

@@ -205,7 +205,8 @@ void Device::stroke_figure(QPainter& painter, const QPainterPath& output, const 
         painter.fillPath(wide_stroke_outline(output, solid), state_.bk_color);
     }
     const bool patterned = lp.brush.style == gfx::kBsHatched || lp.brush.style == gfx::kBsDibPatternPt;
-    painter.fillPath(outline, patterned ? output_brush(lp.brush) : QBrush(lp.color));
+    painter.fillPath(outline, patterned ? output_brush(lp.brush, pixels_touched(outline.controlPointRect()) & visible)
+                                        : QBrush(lp.color));
 }
 
 QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen& pen) {

@@ -9,6 +9,7 @@
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/saturating.h"
+#include "platform/graphics/work_budget.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/metafile_size.h"
@@ -24,6 +25,8 @@ constexpr int kLargestUnitsPerInch = 65535;
 // Past this size the rest of the records are left out (a pattern brush selected over and over
 // is written anew each time).
 constexpr std::size_t kLargestWmfBytes = std::size_t(256) << 20;
+// Work units (gfx::charge_work) of reading a record, beside one a byte written.
+constexpr std::uint64_t kRecordWork = 64;
 
 }  // namespace
 
@@ -85,11 +88,14 @@ std::vector<std::uint8_t> Converter::run() {
 
     walk_emf_records(record_stream(emf_), [&](const EmfRecord& r) {
         if (out_.size() > kLargestWmfBytes) return;
+        const std::size_t written = out_.size();
         try {
             record(r.type, RecordReader(r.bytes));
         } catch (const FieldOutsideRecord&) {
             // A record whose fields do not fit is left out; the rest still converts.
         }
+        // The work of a record: reading it, and each byte it wrote.
+        charge_work(kRecordWork + (out_.size() - written));
     });
     if (wmf_saved_) out_.record(kMetaRestoreDc, {-1});
     return out_.finish(box_, units_per_inch_);
