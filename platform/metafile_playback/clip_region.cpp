@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/graphics/work_budget.h"
+#include "platform/metafile_playback/drawing_work.h"
 
 namespace playback {
 namespace {
@@ -36,13 +37,6 @@ QPolygonF clip_side(const QPolygonF& polygon, bool vertical_line, double at, boo
     return out;
 }
 
-QPolygonF clip_to_box(const QPolygonF& polygon, const QRect& box) {
-    QPolygonF p = clip_side(polygon, true, box.left(), false);
-    p = clip_side(p, true, box.right() + 1.0, true);
-    p = clip_side(p, false, box.top(), false);
-    return clip_side(p, false, box.bottom() + 1.0, true);
-}
-
 [[noreturn]] void refuse() { throw std::bad_alloc(); }
 
 // How a region's rectangles lie: the rows of rectangles (bands) and the most in one band.
@@ -69,7 +63,7 @@ RegionShape shape_of(const QRegion& region) {
 // Combining two regions makes at most a band per top or bottom edge of either, each holding at
 // most the rectangles of a band of both.
 void check_combination(const QRegion& a, const QRegion& b) {
-    gfx::charge_work(std::uint64_t(a.rectCount()) + std::uint64_t(b.rectCount()));
+    gfx::charge_work(region_work(a) + region_work(b));
     const RegionShape sa = shape_of(a), sb = shape_of(b);
     if (2 * (sa.bands + sb.bands) * (sa.widest + sb.widest) > kMostRegionRects) refuse();
 }
@@ -108,6 +102,13 @@ std::int64_t most_rects_of(const QPolygon& polygon) {
 
 }  // namespace
 
+QPolygonF polygon_in_box(const QPolygonF& polygon, const QRect& box) {
+    QPolygonF p = clip_side(polygon, true, box.left(), false);
+    p = clip_side(p, true, box.right() + 1.0, true);
+    p = clip_side(p, false, box.top(), false);
+    return clip_side(p, false, box.bottom() + 1.0, true);
+}
+
 QRegion region_of_polygons(const QList<QPolygonF>& polygons, Qt::FillRule rule, const QRect& window) {
     QRegion result;
     for (const QPolygonF& polygon : polygons) {
@@ -115,18 +116,18 @@ QRegion region_of_polygons(const QList<QPolygonF>& polygons, Qt::FillRule rule, 
         if (!std::all_of(polygon.begin(), polygon.end(),
                          [](QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }))
             continue;
-        const QPolygon inside = clip_to_box(polygon, window).toPolygon();
+        const QPolygon inside = polygon_in_box(polygon, window).toPolygon();
         if (inside.size() < 3) continue;
         const std::int64_t most = most_rects_of(inside);
         if (most > kMostRegionRects) refuse();
-        gfx::charge_work(std::uint64_t(most) + std::uint64_t(inside.size()));
+        gfx::charge_work(kRegionRectWork * std::uint64_t(most) + std::uint64_t(inside.size()));
         result = united_regions(result, QRegion(inside, rule));
     }
     return result;
 }
 
 QRegion region_of_rects(const std::vector<QRect>& rects, const QRect& window) {
-    gfx::charge_work(rects.size());
+    gfx::charge_work(kRegionRectWork * rects.size());
     std::vector<QRect> cut;
     cut.reserve(rects.size());
     for (const QRect& r : rects) {

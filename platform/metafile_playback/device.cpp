@@ -63,6 +63,64 @@ void append_elements(QPainterPath& to, const QPainterPath& from) {
 
 bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
+// A path of many lines reaching far left or right of the pixels it can fill is made cheaper to
+// fill without changing a pixel there: the rasteriser walks every edge crossing a row, and keeps
+// those of a row in order. Within each run of points beyond one side (and its margin), the points
+// between the run's first and last move onto the margin's vertical line and become one segment of
+// it: a vertical path beyond every visible pixel crosses each row as often, modulo two and by
+// direction, as the one segment from its start to its end, and the lines into and out of the run
+// are left as they were.
+constexpr int kFewestEdgesCut = 256;
+constexpr int kCutMargin = 16;
+
+QPolygonF gathered(const QPolygonF& figure, double left, double right) {
+    const qsizetype n = figure.size();
+    auto side = [&](qsizetype i) {
+        const double x = figure[(i % n + n) % n].x();
+        return x < left ? -1 : x > right ? 1 : 0;
+    };
+    QPolygonF out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const int s = side(i);
+        if (s == 0 || side(i - 1) != s || side(i + 1) != s) {
+            out.append(figure[i]);
+            continue;
+        }
+        // Inside a run: on the line, and only its first and last stay.
+        const QPointF on_line(s < 0 ? left : right, figure[i].y());
+        const bool first = side(i - 2) != s, last = side(i + 2) != s;
+        if (first || last) out.append(on_line);
+    }
+    return out;
+}
+
+QPainterPath cut_to(const QPainterPath& output, const QRect& reached) {
+    const int n = output.elementCount();
+    if (n < kFewestEdgesCut) return output;
+    const double left = reached.left() - kCutMargin, right = reached.right() + 1.0 + kCutMargin;
+    const QRectF bounds = output.controlPointRect();
+    if (bounds.left() >= left && bounds.right() <= right) return output;
+    QPainterPath cut;
+    cut.setFillRule(output.fillRule());
+    QPolygonF figure;
+    auto flush = [&] {
+        if (figure.size() > 1) {
+            cut.addPolygon(gathered(figure, left, right));
+            cut.closeSubpath();
+        }
+        figure.clear();
+    };
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = output.elementAt(i);
+        if (e.isCurveTo()) return output;  // curves are flattened by the rasteriser's own measure
+        if (e.isMoveTo()) flush();
+        figure.append(QPointF(e.x, e.y));
+    }
+    flush();
+    return cut;
+}
+
 }  // namespace
 
 Device::Device(QImage& target, const DeviceSetup& setup) : target_(target), setup_(setup) {
@@ -361,7 +419,8 @@ void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
         return;
     }
     const bool filled = fill && state_.brush.style != gfx::kBsNull;
-    if (filled) gfx::charge_work(fill_work(output_in, visible));
+    const QPainterPath filled_path = filled ? cut_to(output_in, reached) : QPainterPath();
+    if (filled) gfx::charge_work(output_in.elementCount() + fill_work(filled_path, visible));
     if (pen.style() != Qt::NoPen) gfx::charge_work(stroke_work(output_in, visible, pen.widthF()));
     QPainterPath output = output_in;
     output.setFillRule(state_.fill_mode == gfx::kWinding ? Qt::WindingFill : Qt::OddEvenFill);
@@ -371,7 +430,11 @@ void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
         return;
     }
     apply_clip();
-    if (filled) painter_.fillPath(output, output_brush(state_.brush, reached));
+    if (filled) {
+        QPainterPath shape = filled_path;
+        shape.setFillRule(output.fillRule());
+        painter_.fillPath(shape, output_brush(state_.brush, reached));
+    }
     if (stroke) {
         stroke_figure(painter_, output, target_.rect());
     }
@@ -607,10 +670,11 @@ bool Device::traced_ellipse(const QRectF& box) {
     }
     std::vector<QRect> fill_rows, edge_rows;
     for (int y = 0; y < seen.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(mask.row(y));
         for (int x = 0; x < seen.width();) {
-            const std::uint32_t v = mask.pixel(x, y);
+            const std::uint32_t v = row[x];
             int end = x + 1;
-            while (end < seen.width() && mask.pixel(end, y) == v) ++end;
+            while (end < seen.width() && row[end] == v) ++end;
             if (v == 1) fill_rows.emplace_back(seen.left() + x, seen.top() + y, end - x, 1);
             if (v == 2) edge_rows.emplace_back(seen.left() + x, seen.top() + y, end - x, 1);
             x = end;

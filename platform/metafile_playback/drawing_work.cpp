@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace playback {
 namespace {
@@ -42,10 +43,25 @@ std::uint64_t area_work(const QRectF& output, const QRect& visible) {
 }
 
 std::uint64_t fill_work(const QPainterPath& output, const QRect& visible) {
-    double rows = 0;
-    const double top = visible.top(), bottom = visible.bottom() + 1.0;
-    for_each_segment(output, [&](QPointF a, QPointF b) { rows += overlap(a.y(), b.y(), top, bottom) + 1; });
-    return kCallWork + units(rows) + area_work(output.controlPointRect(), visible);
+    // The edges crossing each visible row: the rasteriser keeps those of a row in order, inserting
+    // each among the others, which costs about a 32nd of a pixel's write for each one passed.
+    const int top = visible.top(), rows = std::max(0, visible.height());
+    std::vector<std::int64_t> starting(std::size_t(rows) + 1, 0);
+    std::uint64_t work = kCallWork + area_work(output.controlPointRect(), visible);
+    for_each_segment(output, [&](QPointF a, QPointF b) {
+        ++work;
+        const double from = std::max(std::min(a.y(), b.y()) - top, 0.0);
+        const double to = std::min(std::max(a.y(), b.y()) - top, double(rows));
+        if (!(to > from)) return;
+        ++starting[std::size_t(from)];
+        --starting[std::size_t(std::ceil(to))];
+    });
+    std::int64_t crossing = 0;
+    for (int y = 0; y < rows; ++y) {
+        crossing += starting[std::size_t(y)];
+        work += std::uint64_t(crossing) + std::uint64_t(crossing) * std::uint64_t(crossing) / 32;
+    }
+    return work;
 }
 
 std::uint64_t stroke_work(const QPainterPath& output, const QRect& visible, double width) {
@@ -62,6 +78,6 @@ std::uint64_t stroke_work(const QPainterPath& output, const QRect& visible, doub
     return kCallWork + units(length * reach);
 }
 
-std::uint64_t region_work(const QRegion& region) { return std::uint64_t(region.rectCount()); }
+std::uint64_t region_work(const QRegion& region) { return kRegionRectWork * std::uint64_t(region.rectCount()); }
 
 }  // namespace playback

@@ -14,6 +14,8 @@ namespace playback {
 
 inline constexpr std::uint64_t kRecordWork = 64;
 inline constexpr std::uint64_t kCallWork = 256;
+// A region's rectangle is walked and copied by every operation on it.
+inline constexpr std::uint64_t kRegionRectWork = 8;
 
 // The pixels of `visible` inside the rectangle (output pixels).
 std::uint64_t area_work(const QRectF& output, const QRect& visible);
@@ -26,7 +28,7 @@ std::uint64_t fill_work(const QPainterPath& output, const QRect& visible);
 // width, and a call.
 std::uint64_t stroke_work(const QPainterPath& output, const QRect& visible, double width);
 
-// Making or combining regions: their rectangles.
+// Making, combining or setting regions: their rectangles.
 std::uint64_t region_work(const QRegion& region);
 
 }  // namespace playback
