@@ -68,14 +68,18 @@ std::uint64_t stroke_work(const QPainterPath& output, const QRect& visible, doub
     const double reach = std::clamp(width, 1.0, 1e9);
     const double left = visible.left() - reach, right = visible.right() + 1.0 + reach;
     const double top = visible.top() - reach, bottom = visible.bottom() + 1.0 + reach;
-    double length = 0;
+    // A segment writes no more pixels than the visible area holds, however wide its pen.
+    const double area = double(std::max(0, visible.width())) * std::max(0, visible.height());
+    double work = 0;
     for_each_segment(output, [&](QPointF a, QPointF b) {
         const bool near = std::max(a.x(), b.x()) >= left && std::min(a.x(), b.x()) <= right &&
                           std::max(a.y(), b.y()) >= top && std::min(a.y(), b.y()) <= bottom;
-        if (near) length += std::max(overlap(a.x(), b.x(), left, right), overlap(a.y(), b.y(), top, bottom));
-        length += 1;
+        if (near)
+            work += std::min(area,
+                             reach * std::max(overlap(a.x(), b.x(), left, right), overlap(a.y(), b.y(), top, bottom)));
+        work += 1;
     });
-    return kCallWork + units(length * reach);
+    return kCallWork + units(work);
 }
 
 std::uint64_t region_work(const QRegion& region) { return kRegionRectWork * std::uint64_t(region.rectCount()); }
