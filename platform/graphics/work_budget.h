@@ -9,9 +9,9 @@ namespace gfx {
 
 // The most work one picture may take to read, show or convert, in units of about a pixel written
 // (see the players' charges). The largest real picture seen, an enhanced metafile of 190 million
-// pixels, takes 0.53e9 units to render; this is four times that, and stops the costliest files a
-// few megabytes can make within seconds.
-inline constexpr std::uint64_t kPictureWorkLimit = std::uint64_t(1) << 31;
+// pixels, takes 0.53e9 units to render; this is eight times that, and stops the costliest files a
+// megabyte can make within a few seconds.
+inline constexpr std::uint64_t kPictureWorkLimit = std::uint64_t(1) << 32;
 
 // Thrown when the user stops a long open or save: the picture and the file stay as they were.
 struct WorkCancelled {};

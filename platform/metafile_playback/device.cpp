@@ -655,7 +655,8 @@ bool Device::traced_ellipse(const QRectF& box) {
     const int w = gfx::saturated<int>(right - left), h = gfx::saturated<int>(bottom - top);
     const int x0 = gfx::saturated<int>(left) - 1, y0 = gfx::saturated<int>(top) - 1;
     const QRect seen = QRect(x0, y0, w + 2, h + 2) & visible_area();
-    gfx::charge_work(kCallWork + area_work(seen, seen));
+    // Each pixel of the mask is written, read back into rows and filled.
+    gfx::charge_work(kCallWork + 3 * area_work(seen, seen));
     if (seen.isEmpty()) return true;
     gfx::TBitmap mask(seen.width(), seen.height(), 32, {}, {}, gfx::RowOrder::top_down);
     std::fill(mask.pixels().begin(), mask.pixels().end(), std::uint8_t(0));

@@ -15,7 +15,7 @@ namespace playback {
 inline constexpr std::uint64_t kRecordWork = 64;
 inline constexpr std::uint64_t kCallWork = 256;
 // A region's rectangle is walked and copied by every operation on it.
-inline constexpr std::uint64_t kRegionRectWork = 8;
+inline constexpr std::uint64_t kRegionRectWork = 12;
 
 // The pixels of `visible` inside the rectangle (output pixels).
 std::uint64_t area_work(const QRectF& output, const QRect& visible);

@@ -79,12 +79,11 @@ TEST_P(CostlyFile, ShowsOrStopsWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Work, CostlyFile,
                          testing::Values(
-                             // Each fill once recoloured the whole 8192 x 8192 brush; now only the pixels filled.
+                             // Each fill of the 8192 x 8192 pattern brush colours only the pixels it fills.
                              Case{"emf-mono-brush-fillpath.emf", "loads"},
                              // Every ellipse covers the whole picture: 75,000 of them are more than any picture draws.
                              Case{"wmf-ellipse-trace.wmf", gfx::kPictureTakesTooLong},
-                             Case{"wmf-ellipse-huge.wmf", gfx::kPictureTakesTooLong},
-                             Case{"emf-ellipse-huge.emf", "loads"},
+                             Case{"wmf-ellipse-huge.wmf", "loads"}, Case{"emf-ellipse-huge.emf", "loads"},
                              // Each exclusion combines a clip region of about two million rectangles.
                              Case{"emf-clip-exclude-storm.emf", gfx::kPictureTakesTooLong},
                              Case{"emf-gradient-rects.emf", "loads"}, Case{"emf-polyline-alternate.emf", "loads"},
