@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_load.h"
 #include "platform/graphics/metafiles/metafile_file.h"
+#include "platform/graphics/work_budget.h"
 #include "platform/metafile_playback/play_metafile.h"
 
 namespace {
@@ -27,22 +28,28 @@ std::optional<gfx::TMetafile> open_metafile(std::span<const std::uint8_t> bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> converted;
+    // Opened and saved within the work budget of one picture, as the editor opens and saves.
     fuzz::expect_message_or_success([&] {
-        const std::optional<gfx::TMetafile> m = open_metafile(fuzz::bytes_of(data, size));
+        const std::optional<gfx::TMetafile> m = gfx::within_picture_budget(
+            gfx::kPictureTakesTooLong, [&] { return open_metafile(fuzz::bytes_of(data, size)); });
         if (!m) return;
         fuzz::paint(gfx::TPicture(*m));
         const bool placeable = m->kind == gfx::MetafileKind::placeable_wmf;
-        if (gfx::write_metafile(*m, placeable) != *m->file_bytes) std::abort();
-        if (!placeable) converted = gfx::write_metafile(*m, true);
+        gfx::within_picture_budget(gfx::kPictureTakesTooLongToConvert, [&] {
+            if (gfx::write_metafile(*m, placeable) != *m->file_bytes) std::abort();
+            if (!placeable) converted = gfx::write_metafile(*m, true);
+        });
     });
     if (converted.empty()) return 0;
     // What the converter writes must open again as a placeable Windows metafile.
     try {
-        const std::optional<gfx::TMetafile> wmf = open_metafile(converted);
+        const std::optional<gfx::TMetafile> wmf =
+            gfx::within_picture_budget(gfx::kPictureTakesTooLong, [&] { return open_metafile(converted); });
         if (wmf && wmf->kind != gfx::MetafileKind::placeable_wmf) std::abort();
     } catch (const gfx::DecodeError&) {
         std::abort();
     } catch (const std::bad_alloc&) {
+    } catch (const gfx::EditorError&) {
     }
     return 0;
 }

@@ -51,6 +51,22 @@ gfx::TPicture read_picture(PictureKind kind, const gfx::ByteSource& source, Show
     return {};
 }
 
+// Written whole to a temporary file that then takes the name's place: a failure leaves the old file.
+void write_picture(const gfx::TPicture& picture, const std::string& name) {
+    if (const gfx::TBitmap* bitmap = picture.bitmap()) {
+        // Written from the bitmap's own rows: no second copy of its pixels is made.
+        const gfx::BmpFileParts parts = gfx::bmp_file_parts(*bitmap);
+        const std::span<const std::uint8_t> pieces[] = {parts.headers, parts.rest};
+        replace_file(name, pieces);
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (const gfx::TIcon* icon = picture.icon()) bytes = gfx::write_icon(*icon);
+    else if (const gfx::TMetafile* metafile = picture.metafile())
+        bytes = gfx::write_metafile(*metafile, metafile->kind == gfx::MetafileKind::placeable_wmf || names_wmf(name));
+    replace_file(name, bytes);
+}
+
 const char* not_valid_message(PictureKind kind) {
     switch (kind) {
         case PictureKind::bitmap: return gfx::kBitmapNotValid;
@@ -68,12 +84,9 @@ gfx::TPicture load_picture(const std::string& name, ShownPart part, const gfx::C
     if (!kind) throw gfx::EditorError(gfx::unknown_extension_text(extension));
 
     const gfx::FileSource source(open_for_reading(name));
-    gfx::WorkBudget budget(gfx::kPictureWorkLimit, cancel);
-    const gfx::WorkScope scope(budget);
     try {
-        return read_picture(*kind, source, part);
-    } catch (const gfx::WorkLimitReached&) {
-        throw gfx::EditorError(gfx::kPictureTakesTooLong);
+        return gfx::within_picture_budget(
+            gfx::kPictureTakesTooLong, [&] { return read_picture(*kind, source, part); }, cancel);
     } catch (const gfx::DecodeError& e) {
         throw gfx::to_editor_error(e, not_valid_message(*kind));
     } catch (const std::bad_alloc&) {
@@ -82,20 +95,8 @@ gfx::TPicture load_picture(const std::string& name, ShownPart part, const gfx::C
 }
 
 void save_picture(const gfx::TPicture& picture, const std::string& name, const gfx::CancelFlag* cancel) {
-    gfx::WorkBudget budget(gfx::kPictureWorkLimit, cancel);
-    const gfx::WorkScope scope(budget);
-    if (const gfx::TBitmap* bitmap = picture.bitmap()) {
-        // Written from the bitmap's own rows: no second copy of its pixels is made.
-        const gfx::BmpFileParts parts = gfx::bmp_file_parts(*bitmap);
-        const std::span<const std::uint8_t> pieces[] = {parts.headers, parts.rest};
-        replace_file(name, pieces);
-        return;
-    }
-    std::vector<std::uint8_t> bytes;
-    if (const gfx::TIcon* icon = picture.icon()) bytes = gfx::write_icon(*icon);
-    else if (const gfx::TMetafile* metafile = picture.metafile())
-        bytes = gfx::write_metafile(*metafile, metafile->kind == gfx::MetafileKind::placeable_wmf || names_wmf(name));
-    replace_file(name, bytes);
+    gfx::within_picture_budget(
+        gfx::kPictureTakesTooLongToConvert, [&] { write_picture(picture, name); }, cancel);
 }
 
 }  // namespace picture_files

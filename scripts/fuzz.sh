@@ -34,11 +34,13 @@ found=0
 for t in "${targets[@]}"; do
     mkdir -p "$build/artifacts/$t"
     echo "== $t for ${seconds}s (log: $build/logs/$t.log)"
-    # -fork=1 keeps fuzzing after a finding, so that one run reports all it finds. Each job starts
-    # with Qt and fontconfig cold, which takes seconds under ASan on a busy machine: hence 30 s.
-    # Memory past the editor's budget for one picture (1 GiB), in all or in one allocation, is a
-    # finding: a file must fail cleanly long before it takes that much.
-    "$build/fuzz/$t" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -timeout=30 \
+    # -fork=1 keeps fuzzing after a finding, so that one run reports all it finds. Memory past the
+    # editor's budget for one picture (1 GiB), in all or in one allocation, is a finding: a file
+    # must fail cleanly long before it takes that much. So is an input taking over 10 s (the work
+    # budget stops any picture within a few seconds, and the sanitizers cost two to three times
+    # that); one over a second is reported as slow (grep the log for "Slowest unit").
+    "$build/fuzz/$t" -fork=1 -ignore_crashes=1 -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-10}" \
+        -report_slow_units=1 \
         -rss_limit_mb="${FUZZ_RSS_MB:-1024}" -malloc_limit_mb="${FUZZ_RSS_MB:-1024}" \
         -artifact_prefix="$build/artifacts/$t/" "$build/fuzz-corpus/$t" >"$build/logs/$t.log" 2>&1 || true
     grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -n 1 || true
@@ -46,6 +48,9 @@ for t in "${targets[@]}"; do
         echo "   findings:"; ls "$build/artifacts/$t"
         tail -n 80 "$build/logs/$t.log"
         found=1
+    fi
+    if ls "$build/artifacts/$t"/slow-unit-* >/dev/null 2>&1; then
+        echo "   inputs over a second:"; ls "$build/artifacts/$t"/slow-unit-*
     fi
 done
 exit $found

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The editor's drawing area, 361 pixels square.
+constexpr picture_files::ShownPart kDrawingArea{361, 361};
+
 int usage(const char* call) {
     std::fprintf(stderr, "usage: pictool %s\n", call);
     return 2;
@@ -158,7 +161,9 @@ int pictool_info(int argc, char** argv) {
 int pictool_convert(int argc, char** argv) {
     if (argc != 2) return usage("convert IN OUT");
     try {
-        const gfx::TPicture picture = picture_files::load_picture(argv[0]);
+        // Opened as the editor opens it, a metafile played as far as its drawing area shows it:
+        // saving writes the file's own records, not the played pixels.
+        const gfx::TPicture picture = picture_files::load_picture(argv[0], kDrawingArea);
         picture_files::save_picture(picture, argv[1]);
         return 0;
     } catch (const gfx::EditorError& e) {
@@ -180,7 +185,8 @@ int pictool_render(int argc, char** argv) {
         const gfx::TPicture picture = picture_files::load_picture(argv[0], picture_files::ShownPart{0, 0});
         if (const gfx::TMetafile* m = picture.metafile()) {
             try {
-                render_metafile(*m, background, argv[1]);
+                gfx::within_picture_budget(gfx::kPictureTakesTooLong,
+                                           [&] { render_metafile(*m, background, argv[1]); });
             } catch (const std::bad_alloc&) {
                 throw gfx::EditorError(gfx::kOutOfMemory);
             }

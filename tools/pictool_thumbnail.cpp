@@ -68,8 +68,9 @@ int pictool_thumbnail(int argc, char** argv) {
         try {
             // A metafile is not played at its own size: the thumbnail plays it at its own scale.
             const gfx::TPicture picture = picture_files::load_picture(argv[0], picture_files::ShownPart{0, 0});
-            picture_files::replace_file(argv[1],
-                                        tools::encode_png(tools::make_thumbnail(picture, *size, gfx::clWhite)));
+            const gfx::RgbaImage thumbnail = gfx::within_picture_budget(
+                gfx::kPictureTakesTooLong, [&] { return tools::make_thumbnail(picture, *size, gfx::clWhite); });
+            picture_files::replace_file(argv[1], tools::encode_png(thumbnail));
         } catch (const std::bad_alloc&) {
             throw gfx::EditorError(gfx::kOutOfMemory);
         }

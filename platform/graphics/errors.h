@@ -34,6 +34,7 @@ inline constexpr const char* kIconNotValid = "Icon image is not valid";
 inline constexpr const char* kMetafileNotValid = "Metafile is not valid";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 inline constexpr const char* kPictureTakesTooLong = "Picture takes too long to show";
+inline constexpr const char* kPictureTakesTooLongToConvert = "Picture takes too long to convert";
 inline constexpr const char* kCanOnlyModifyBitmap = "Can only modify an image if it contains a bitmap";
 inline constexpr const char* kUnknownError = "Unknown error";
 

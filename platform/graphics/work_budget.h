@@ -3,11 +3,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/graphics/errors.h"
+
 namespace gfx {
 
-// The most work one picture may take to read, show or convert. Placeholder until measured against
-// the largest real pictures.
-inline constexpr std::uint64_t kPictureWorkLimit = UINT64_MAX;
+// The most work one picture may take to read, show or convert, in units of about a pixel written
+// (see the players' charges). The largest real picture seen, an enhanced metafile of 190 million
+// pixels, takes 0.53e9 units to render; this is eight times that, and stops the costliest files a
+// megabyte can make within a few seconds.
+inline constexpr std::uint64_t kPictureWorkLimit = std::uint64_t(1) << 32;
 
 // Thrown when the user stops a long open or save: the picture and the file stay as they were.
 struct WorkCancelled {};
@@ -53,5 +57,18 @@ private:
 
 // Charges this thread's budget, if a scope has set one.
 void charge_work(std::uint64_t units);
+
+// Runs `work` with a budget of one picture's work current; past it, fails with the user-facing
+// `too_long` message.
+template <class Work>
+decltype(auto) within_picture_budget(const char* too_long, Work&& work, const CancelFlag* cancel = nullptr) {
+    WorkBudget budget(kPictureWorkLimit, cancel);
+    const WorkScope scope(budget);
+    try {
+        return work();
+    } catch (const WorkLimitReached&) {
+        throw EditorError(too_long);
+    }
+}
 
 }  // namespace gfx

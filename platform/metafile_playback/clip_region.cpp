@@ -2,7 +2,11 @@
 
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
 #include <new>
+
+#include "platform/graphics/work_budget.h"
+#include "platform/metafile_playback/drawing_work.h"
 
 namespace playback {
 namespace {
@@ -33,13 +37,6 @@ QPolygonF clip_side(const QPolygonF& polygon, bool vertical_line, double at, boo
     return out;
 }
 
-QPolygonF clip_to_box(const QPolygonF& polygon, const QRect& box) {
-    QPolygonF p = clip_side(polygon, true, box.left(), false);
-    p = clip_side(p, true, box.right() + 1.0, true);
-    p = clip_side(p, false, box.top(), false);
-    return clip_side(p, false, box.bottom() + 1.0, true);
-}
-
 [[noreturn]] void refuse() { throw std::bad_alloc(); }
 
 // How a region's rectangles lie: the rows of rectangles (bands) and the most in one band.
@@ -66,6 +63,7 @@ RegionShape shape_of(const QRegion& region) {
 // Combining two regions makes at most a band per top or bottom edge of either, each holding at
 // most the rectangles of a band of both.
 void check_combination(const QRegion& a, const QRegion& b) {
+    gfx::charge_work(region_work(a) + region_work(b));
     const RegionShape sa = shape_of(a), sb = shape_of(b);
     if (2 * (sa.bands + sb.bands) * (sa.widest + sb.widest) > kMostRegionRects) refuse();
 }
@@ -104,18 +102,32 @@ std::int64_t most_rects_of(const QPolygon& polygon) {
 
 }  // namespace
 
+QPolygonF polygon_in_box(const QPolygonF& polygon, const QRect& box) {
+    QPolygonF p = clip_side(polygon, true, box.left(), false);
+    p = clip_side(p, true, box.right() + 1.0, true);
+    p = clip_side(p, false, box.top(), false);
+    return clip_side(p, false, box.bottom() + 1.0, true);
+}
+
 QRegion region_of_polygons(const QList<QPolygonF>& polygons, Qt::FillRule rule, const QRect& window) {
     QRegion result;
     for (const QPolygonF& polygon : polygons) {
-        const QPolygon inside = clip_to_box(polygon, window).toPolygon();
+        // Cut to the window, every point is a whole number of pixels in the int range.
+        if (!std::all_of(polygon.begin(), polygon.end(),
+                         [](QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }))
+            continue;
+        const QPolygon inside = polygon_in_box(polygon, window).toPolygon();
         if (inside.size() < 3) continue;
-        if (most_rects_of(inside) > kMostRegionRects) refuse();
+        const std::int64_t most = most_rects_of(inside);
+        if (most > kMostRegionRects) refuse();
+        gfx::charge_work(kRegionRectWork * std::uint64_t(most) + std::uint64_t(inside.size()));
         result = united_regions(result, QRegion(inside, rule));
     }
     return result;
 }
 
 QRegion region_of_rects(const std::vector<QRect>& rects, const QRect& window) {
+    gfx::charge_work(kRegionRectWork * rects.size());
     std::vector<QRect> cut;
     cut.reserve(rects.size());
     for (const QRect& r : rects) {

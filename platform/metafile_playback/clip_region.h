@@ -15,6 +15,10 @@ namespace playback {
 // kMostRegionRects rectangles fails the picture with std::bad_alloc instead of taking the memory.
 inline constexpr std::int64_t kMostRegionRects = std::int64_t(1) << 22;
 
+// The part of a polygon inside `box` (whole pixels, right and bottom edges included). Inside the
+// box each point keeps its winding number, so either fill rule fills the same pixels there.
+QPolygonF polygon_in_box(const QPolygonF& polygon, const QRect& box);
+
 // The pixels of filled polygons (output pixels, corners on whole pixels) inside `window`.
 QRegion region_of_polygons(const QList<QPolygonF>& polygons, Qt::FillRule rule, const QRect& window);
 

@@ -9,7 +9,9 @@
 #include "platform/graphics/drawing/bitmap.h"
 #include "platform/graphics/drawing/raster_ellipse.h"
 #include "platform/graphics/drawing/raster_span.h"
+#include "platform/graphics/work_budget.h"
 #include "platform/metafile_playback/clip_region.h"
+#include "platform/metafile_playback/drawing_work.h"
 #include "platform/metafile_playback/rop_codes.h"
 
 namespace playback {
@@ -61,6 +63,64 @@ void append_elements(QPainterPath& to, const QPainterPath& from) {
 
 bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
+// A path of many lines reaching far left or right of the pixels it can fill is made cheaper to
+// fill without changing a pixel there: the rasteriser walks every edge crossing a row, and keeps
+// those of a row in order. Within each run of points beyond one side (and its margin), the points
+// between the run's first and last move onto the margin's vertical line and become one segment of
+// it: a vertical path beyond every visible pixel crosses each row as often, modulo two and by
+// direction, as the one segment from its start to its end, and the lines into and out of the run
+// are left as they were.
+constexpr int kFewestEdgesCut = 256;
+constexpr int kCutMargin = 16;
+
+QPolygonF gathered(const QPolygonF& figure, double left, double right) {
+    const qsizetype n = figure.size();
+    auto side = [&](qsizetype i) {
+        const double x = figure[(i % n + n) % n].x();
+        return x < left ? -1 : x > right ? 1 : 0;
+    };
+    QPolygonF out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const int s = side(i);
+        if (s == 0 || side(i - 1) != s || side(i + 1) != s) {
+            out.append(figure[i]);
+            continue;
+        }
+        // Inside a run: on the line, and only its first and last stay.
+        const QPointF on_line(s < 0 ? left : right, figure[i].y());
+        const bool first = side(i - 2) != s, last = side(i + 2) != s;
+        if (first || last) out.append(on_line);
+    }
+    return out;
+}
+
+QPainterPath cut_to(const QPainterPath& output, const QRect& reached) {
+    const int n = output.elementCount();
+    if (n < kFewestEdgesCut) return output;
+    const double left = reached.left() - kCutMargin, right = reached.right() + 1.0 + kCutMargin;
+    const QRectF bounds = output.controlPointRect();
+    if (bounds.left() >= left && bounds.right() <= right) return output;
+    QPainterPath cut;
+    cut.setFillRule(output.fillRule());
+    QPolygonF figure;
+    auto flush = [&] {
+        if (figure.size() > 1) {
+            cut.addPolygon(gathered(figure, left, right));
+            cut.closeSubpath();
+        }
+        figure.clear();
+    };
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = output.elementAt(i);
+        if (e.isCurveTo()) return output;  // curves are flattened by the rasteriser's own measure
+        if (e.isMoveTo()) flush();
+        figure.append(QPointF(e.x, e.y));
+    }
+    flush();
+    return cut;
+}
+
 }  // namespace
 
 Device::Device(QImage& target, const DeviceSetup& setup) : target_(target), setup_(setup) {
@@ -75,6 +135,7 @@ Device::Device(QImage& target, const DeviceSetup& setup) : target_(target), setu
 Device::~Device() { painter_.end(); }
 
 void Device::save() {
+    gfx::charge_work(kCallWork);
     if (saved_.size() < kMostSavedStates) saved_.push_back(state_);
 }
 
@@ -82,10 +143,13 @@ void Device::restore(int which) {
     const auto count = std::int64_t(saved_.size());
     const std::int64_t target = which < 0 ? count + which : std::int64_t(which) - 1;
     if (target < 0 || target >= count) return;
-    state_ = saved_[std::size_t(target)];
+    // The painter's clip is set again only when the restored one differs: a region of many
+    // rectangles costs as much to set as to make.
+    const DcState& restored = saved_[std::size_t(target)];
+    if (restored.clipped != state_.clipped || restored.clip != state_.clip) clip_dirty_ = true;
+    state_ = restored;
     saved_.resize(std::size_t(target));
     transform_dirty_ = true;
-    clip_dirty_ = true;
 }
 
 // --- mapping ---
@@ -179,23 +243,35 @@ QPolygonF Device::to_output(const QPolygonF& logical) {
 
 // --- pens, brushes, clipping ---
 
-QBrush Device::output_brush(const LogBrush& b) {
+QBrush Device::output_brush(const LogBrush& b, const QRect& area) {
     switch (b.style) {
         case gfx::kBsSolid: return QBrush(b.color);
         case gfx::kBsHatched:
             return QBrush(hatch_image(b.hatch, b.color, state_.bk_mode == gfx::kOpaque, state_.bk_color));
         case gfx::kBsPattern:
         case gfx::kBsDibPattern:
-        case gfx::kBsDibPatternPt:
+        case gfx::kBsDibPatternPt: {
             if (b.pattern.isNull()) return QBrush(b.color);
-            if (b.monochrome) return QBrush(colour_monochrome(b.pattern, state_.text_color, state_.bk_color));
-            return QBrush(b.pattern);
+            const bool cut = std::int64_t(b.pattern.width()) * b.pattern.height() >
+                             std::int64_t(std::max(area.width(), 1)) * std::max(area.height(), 1);
+            QImage pattern = cut ? pattern_over(b.pattern, area) : b.pattern;
+            gfx::charge_work(std::uint64_t(pattern.width()) * std::uint64_t(pattern.height()));
+            if (b.monochrome) pattern = colour_monochrome(pattern, state_.text_color, state_.bk_color);
+            QBrush brush(pattern);
+            if (cut) brush.setTransform(QTransform::fromTranslate(area.left(), area.top()));
+            return brush;
+        }
         default: return Qt::NoBrush;
     }
 }
 
+QRect Device::visible_area() const {
+    return state_.clipped ? target_.rect() & state_.clip.boundingRect() : target_.rect();
+}
+
 void Device::apply_clip() {
     if (!clip_dirty_) return;
+    if (state_.clipped) gfx::charge_work(region_work(state_.clip));
     painter_.resetTransform();
     // Without clipping the clip is the whole image: a clip region set after setClipping(false) is
     // not always honoured by Qt's raster engine (thin fills went through a region of many rectangles).
@@ -242,7 +318,7 @@ void Device::offset_clip(QPointF logical_offset) {
     const QPointF d = m.map(logical_offset) - m.map(QPointF(0, 0));
     if (!finite_point(d)) return;
     const double dx = std::clamp(d.x(), -kFarAway, kFarAway), dy = std::clamp(d.y(), -kFarAway, kFarAway);
-    state_.clip = state_.clip.translated(int(std::lround(dx)), int(std::lround(dy))).intersected(clip_window_);
+    state_.clip = state_.clip.translated(gfx::rounded<int>(dx), gfx::rounded<int>(dy)).intersected(clip_window_);
     clip_dirty_ = true;
 }
 
@@ -261,7 +337,7 @@ void Device::select_clip_region(const std::optional<QRegion>& region, int mode) 
 QRegion Device::region_from_device(const std::vector<QRect>& rects) const {
     std::vector<QRect> out;
     out.reserve(rects.size());
-    auto whole = [](double v) { return int(std::lround(std::clamp(v, -kFarAway, kFarAway))); };
+    auto whole = [](double v) { return gfx::rounded<int>(std::clamp(v, -kFarAway, kFarAway)); };
     for (const QRect& rect : rects) {
         const QRectF o = setup_.device_to_output.mapRect(QRectF(rect));
         out.emplace_back(QPoint(whole(o.left()), whole(o.top())), QPoint(whole(o.right()) - 1, whole(o.bottom()) - 1));
@@ -281,16 +357,19 @@ QRegion Device::region_from_logical(const std::vector<QRect>& rects) {
 }
 
 void Device::fill_region(const QRegion& region, const LogBrush& brush) {
+    const QRect area = visible_area() & region.boundingRect();
+    gfx::charge_work(kCallWork + region_work(region) + area_work(area, area));
+    if (area.isEmpty()) return;
     apply_clip();
     QPainterPath p;
     p.addRegion(region);
-    painter_.fillPath(p, output_brush(brush));
+    painter_.fillPath(p, output_brush(brush, area));
 }
 
 void Device::frame_region(const QRegion& region, const LogBrush& brush, QPointF logical_size) {
     const QTransform& m = logical_to_output();
     auto side = [](double v) {
-        return std::isfinite(v) ? int(std::lround(std::clamp(std::abs(v), 1.0, kFarAway))) : 1;
+        return std::isfinite(v) ? gfx::rounded<int>(std::clamp(std::abs(v), 1.0, kFarAway)) : 1;
     };
     const int w = side(logical_size.x() * m.m11()), h = side(logical_size.y() * m.m22());
     QRegion inner = region.translated(w, 0) & region.translated(-w, 0) & region.translated(0, h) &
@@ -299,10 +378,11 @@ void Device::frame_region(const QRegion& region, const LogBrush& brush, QPointF 
 }
 
 void Device::invert_region(const QRegion& region) {
+    const QRect area = region.boundingRect() & visible_area();
+    gfx::charge_work(kCallWork + region_work(region) + 2 * area_work(area, area));
+    if (area.isEmpty()) return;
     QPainterPath p;
     p.addRegion(region);
-    const QRect area = region.boundingRect() & target_.rect();
-    if (area.isEmpty()) return;
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
@@ -326,16 +406,35 @@ void Device::shape(const QPainterPath& output, bool fill, bool stroke) {
 }
 
 void Device::draw(const QPainterPath& output_in, bool fill, bool stroke) {
+    if (output_in.elementCount() == 0) return;
     const QRectF bounds = output_in.controlPointRect();
     if (!finite_point(bounds.topLeft()) || !finite_point(bounds.bottomRight())) return;
+    // A figure that cannot reach a visible pixel (its pen's width around it) is not drawn.
+    const QRect visible = visible_area();
+    const QPen pen = stroke ? output_pen() : QPen(Qt::NoPen);
+    const double reach = pen.style() == Qt::NoPen ? 1 : std::min(pen.widthF(), kFarAway) + 2;
+    const QRect reached = pixels_touched(bounds.adjusted(-reach, -reach, reach, reach)) & visible;
+    if (reached.isEmpty()) {
+        gfx::charge_work(kCallWork);
+        return;
+    }
+    const bool filled = fill && state_.brush.style != gfx::kBsNull;
+    const QPainterPath filled_path = filled ? cut_to(output_in, reached) : QPainterPath();
+    if (filled) gfx::charge_work(output_in.elementCount() + fill_work(filled_path, visible));
+    if (pen.style() != Qt::NoPen) gfx::charge_work(stroke_work(output_in, visible, pen.widthF()));
     QPainterPath output = output_in;
     output.setFillRule(state_.fill_mode == gfx::kWinding ? Qt::WindingFill : Qt::OddEvenFill);
     if (state_.rop2 != gfx::kR2CopyPen) {
+        gfx::charge_work(2 * area_work(reached, reached));
         draw_with_rop2(output, fill, stroke);
         return;
     }
     apply_clip();
-    if (fill && state_.brush.style != gfx::kBsNull) painter_.fillPath(output, output_brush(state_.brush));
+    if (filled) {
+        QPainterPath shape = filled_path;
+        shape.setFillRule(output.fillRule());
+        painter_.fillPath(shape, output_brush(state_.brush, reached));
+    }
     if (stroke) {
         stroke_figure(painter_, output, target_.rect());
     }
@@ -345,7 +444,7 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
     const QPen pen = stroke ? output_pen() : QPen(Qt::NoPen);
     const double margin = pen.style() == Qt::NoPen ? 1 : pen.widthF() + 2;
     const QRect area =
-        output.controlPointRect().adjusted(-margin, -margin, margin, margin).toAlignedRect() & target_.rect();
+        pixels_touched(output.controlPointRect().adjusted(-margin, -margin, margin, margin)) & target_.rect();
     if (area.isEmpty()) return;
     const std::uint8_t code = rop3_of_rop2(state_.rop2);
     // The figure is drawn into a layer that holds the pen or brush colour where it covers; the
@@ -357,7 +456,7 @@ void Device::draw_with_rop2(const QPainterPath& output, bool fill, bool stroke) 
             QPainter lp(&layer);
             lp.translate(-area.topLeft());
             if (state_.clipped) lp.setClipRegion(state_.clip);
-            if (as_fill) lp.fillPath(output, output_brush(state_.brush));
+            if (as_fill) lp.fillPath(output, output_brush(state_.brush, area));
             else stroke_figure(lp, output, area);
         }
         combine_pattern_layer(target_, area, layer, code);
@@ -551,35 +650,43 @@ bool Device::traced_ellipse(const QRectF& box) {
     const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
     if (right - left < 1 || bottom - top < 1 || right - left > kLargestTracedSide || bottom - top > kLargestTracedSide)
         return false;
-    // The ellipse traced into a mask one pixel larger on every side: 1 inside, 2 on the outline.
-    const int w = int(right - left), h = int(bottom - top);
-    gfx::TBitmap mask(w + 2, h + 2, 32, {}, {}, gfx::RowOrder::top_down);
+    // The ellipse traced into a mask of the visible part of its box grown by a pixel on every
+    // side: 1 inside, 2 on the outline.
+    const int w = gfx::saturated<int>(right - left), h = gfx::saturated<int>(bottom - top);
+    const int x0 = gfx::saturated<int>(left) - 1, y0 = gfx::saturated<int>(top) - 1;
+    const QRect seen = QRect(x0, y0, w + 2, h + 2) & visible_area();
+    // Each pixel of the mask is written, read back into rows and filled.
+    gfx::charge_work(kCallWork + 3 * area_work(seen, seen));
+    if (seen.isEmpty()) return true;
+    gfx::TBitmap mask(seen.width(), seen.height(), 32, {}, {}, gfx::RowOrder::top_down);
     std::fill(mask.pixels().begin(), mask.pixels().end(), std::uint8_t(0));
     {
+        const std::int64_t l = 1 + x0 - seen.left(), t = 1 + y0 - seen.top();
         gfx::SpanPainter inside(mask, 1);
-        gfx::fill_ellipse_box(inside, 1, 1, 1 + w, 1 + h, false);
+        gfx::fill_ellipse_box(inside, l, t, l + w, t + h, false);
         if (outlined) {
             gfx::SpanPainter outline(mask, 2);
-            gfx::outline_ellipse_box(outline, 1, 1, 1 + w, 1 + h, 1);
+            gfx::outline_ellipse_box(outline, l, t, l + w, t + h, 1);
         }
     }
-    QRegion fill, edge;
-    const int x0 = int(left) - 1, y0 = int(top) - 1;
-    for (int y = 0; y < h + 2; ++y) {
-        for (int x = 0; x < w + 2;) {
-            const std::uint32_t v = mask.pixel(x, y);
+    std::vector<QRect> fill_rows, edge_rows;
+    for (int y = 0; y < seen.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(mask.row(y));
+        for (int x = 0; x < seen.width();) {
+            const std::uint32_t v = row[x];
             int end = x + 1;
-            while (end < w + 2 && mask.pixel(end, y) == v) ++end;
-            if (v == 1) fill += QRect(x0 + x, y0 + y, end - x, 1);
-            if (v == 2) edge += QRect(x0 + x, y0 + y, end - x, 1);
+            while (end < seen.width() && row[end] == v) ++end;
+            if (v == 1) fill_rows.emplace_back(seen.left() + x, seen.top() + y, end - x, 1);
+            if (v == 2) edge_rows.emplace_back(seen.left() + x, seen.top() + y, end - x, 1);
             x = end;
         }
     }
+    const QRegion fill = region_of_rects(fill_rows, seen), edge = region_of_rects(edge_rows, seen);
     apply_clip();
     if (state_.brush.style != gfx::kBsNull) {
         QPainterPath p;
         p.addRegion(fill);
-        painter_.fillPath(p, output_brush(state_.brush));
+        painter_.fillPath(p, output_brush(state_.brush, seen));
     }
     if (outlined) {
         QPainterPath p;
@@ -693,7 +800,7 @@ void Device::set_pixel(QPointF p, const QColor& color) {
     const QPointF out = logical_to_output().map(p);
     if (!finite_point(out) || std::abs(out.x()) > kFarAway || std::abs(out.y()) > kFarAway) return;
     apply_clip();
-    painter_.fillRect(QRect(int(std::floor(out.x())), int(std::floor(out.y())), 1, 1), color);
+    painter_.fillRect(QRect(gfx::floored<int>(out.x()), gfx::floored<int>(out.y()), 1, 1), color);
 }
 
 // --- paths ---

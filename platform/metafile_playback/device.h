@@ -7,12 +7,14 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/graphics/saturating.h"
 #include "platform/metafile_playback/dc_state.h"
 #include "platform/metafile_playback/font_faces.h"
 
@@ -35,6 +37,16 @@ inline double nearest_corner(double v) {
     return std::floor(v - kSampleOffset + 0.5) + kSampleOffset;
 }
 inline QPointF on_pixel_grid(QPointF p) { return QPointF(nearest_corner(p.x()), nearest_corner(p.y())); }
+
+// The whole pixels a rectangle of output coordinates touches, its corners held to kFarAway (a
+// figure's points beyond it are left as they are) and NaN as 0.
+inline QRect pixels_touched(const QRectF& r) {
+    auto held = [](double v) { return std::isfinite(v) ? std::clamp(v, -kFarAway, kFarAway) : 0.0; };
+    const int left = gfx::floored<int>(held(r.left())), top = gfx::floored<int>(held(r.top()));
+    const int right = gfx::saturated<int>(std::ceil(held(r.right()))),
+              bottom = gfx::saturated<int>(std::ceil(held(r.bottom())));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
 
 // One ExtTextOut / TextOut call, coordinates in logical units.
 struct TextRun {
@@ -168,7 +180,11 @@ private:
     // A figure's box (logical units) shrunk so that an inside-frame pen wider than a pixel strokes
     // within it; none for any other pen.
     std::optional<QRectF> inside_frame(const QRectF& box);
-    QBrush output_brush(const LogBrush& brush);
+    // The brush for filling pixels of `area` (output pixels, what a fill can reach): a pattern
+    // larger than the area is cut to it first.
+    QBrush output_brush(const LogBrush& brush, const QRect& area);
+    // The pixels a drawing can reach: the image, within the clip's bounds.
+    QRect visible_area() const;
     double output_scale_x();
     void apply_clip();
     void add_clip(const QRegion& region, int mode);

@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
+#include "platform/graphics/work_budget.h"
 #include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/drawing_work.h"
 #include "platform/metafile_playback/rop_codes.h"
 
 namespace playback {
@@ -32,7 +35,9 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
     const QPointF right = to_output(QPointF(dest.right(), dest.top())) - grid;
     const QPointF down = to_output(QPointF(dest.left(), dest.bottom())) - grid;
     const QPolygonF target_area({origin, right, right + down - origin, down});
-    const QRect area = target_area.boundingRect().toAlignedRect() & target_.rect();
+    const QRect area = pixels_touched(target_area.boundingRect()) & target_.rect();
+    // Each pixel is read from the source (or the pattern) and written, some through a layer.
+    gfx::charge_work(kCallWork + 4 * area_work(area & visible_area(), area));
     if (area.isEmpty()) return;
     const bool with_source = rop_uses_source(code) && source && !source->isNull();
     if (rop_uses_source(code) && !with_source) return;
@@ -53,7 +58,7 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
     dest_path.addPolygon(target_area);
     dest_path.closeSubpath();
     if (code == kPatCopy) {
-        painter_.fillPath(dest_path, output_brush(state_.brush));
+        painter_.fillPath(dest_path, output_brush(state_.brush, area));
         return;
     }
     if (code == kBlackness || code == kWhiteness) {
@@ -84,7 +89,7 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
         pattern.fill(Qt::white);
         QPainter pp(&pattern);
         pp.translate(-area.topLeft());
-        pp.fillRect(area, output_brush(state_.brush));
+        pp.fillRect(area, output_brush(state_.brush, area));
     }
     combine_rop3(target_, area, layer, pattern.isNull() ? nullptr : &pattern, state_.brush.color, code);
 }
@@ -92,6 +97,13 @@ void Device::blit(const QRectF& dest, const QImage* source, const QRectF& source
 void Device::alpha_blend(const QRectF& dest, const QImage& source, const QRectF& source_rect, int constant_alpha,
                          bool per_pixel_alpha) {
     if (source.isNull() || dest.width() == 0 || dest.height() == 0) return;
+    const QRect visible = visible_area();
+    const QRectF area = QPolygonF({to_output(dest.topLeft()), to_output(QPointF(dest.right(), dest.top())),
+                                   to_output(QPointF(dest.left(), dest.bottom())), to_output(dest.bottomRight())})
+                            .boundingRect();
+    gfx::charge_work(kCallWork + 4 * area_work(area, visible) +
+                     std::uint64_t(source.width()) * std::uint64_t(source.height()));
+    if (pixels_touched(area).intersected(visible).isEmpty()) return;
     apply_clip();
     QImage image = per_pixel_alpha ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                    : source.convertToFormat(QImage::Format_RGB32);
@@ -110,6 +122,10 @@ void Device::gradient_rect(const QRectF& box, const QColor& from, const QColor& 
     QLinearGradient g(r.topLeft(), vertical ? r.bottomLeft() : r.topRight());
     g.setColorAt(0, from);
     g.setColorAt(1, to);
+    // A gradient's pixels each take several times a plain fill's.
+    const QRectF area = logical_to_output().mapRect(r.normalized());
+    gfx::charge_work(kCallWork + 4 * area_work(area, visible_area()));
+    if (pixels_touched(area).intersected(visible_area()).isEmpty()) return;
     apply_clip();
     painter_.setTransform(logical_to_output());
     painter_.fillRect(r.normalized(), QBrush(g));
@@ -120,8 +136,10 @@ void Device::gradient_triangle(const QPolygonF& triangle, const QColor& color) {
     QPainterPath p;
     p.addPolygon(triangle);
     p.closeSubpath();
+    const QPainterPath output = to_output(p);
+    gfx::charge_work(fill_work(output, visible_area()));
     apply_clip();
-    painter_.fillPath(to_output(p), color);
+    painter_.fillPath(output, color);
 }
 
 }  // namespace playback

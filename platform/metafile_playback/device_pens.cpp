@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/metafile_playback/device.h"
 #include "platform/metafile_playback/pixel_lines.h"
@@ -126,7 +127,7 @@ QPainterPath widened_figures(const QPainterPath& path, const QPen& pen, double w
 }
 
 QPoint whole_pixel(QPointF p) {
-    auto whole = [](double v) { return int(std::lround(std::clamp(v - kSampleOffset, -kFarAway, kFarAway))); };
+    auto whole = [](double v) { return gfx::rounded<int>(std::clamp(v - kSampleOffset, -kFarAway, kFarAway)); };
     return QPoint(whole(p.x()), whole(p.y()));
 }
 
@@ -218,7 +219,8 @@ void Device::stroke_figure(QPainter& painter, const QPainterPath& output, const 
         painter.fillPath(wide_stroke_outline(output, solid), state_.bk_color);
     }
     const bool patterned = lp.brush.style == gfx::kBsHatched || lp.brush.style == gfx::kBsDibPatternPt;
-    painter.fillPath(outline, patterned ? output_brush(lp.brush) : QBrush(lp.color));
+    painter.fillPath(outline, patterned ? output_brush(lp.brush, pixels_touched(outline.controlPointRect()) & visible)
+                                        : QBrush(lp.color));
 }
 
 QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen& pen) {
@@ -232,7 +234,7 @@ QPainterPath Device::wide_stroke_outline(const QPainterPath& output, const QPen&
     // (along the segment's minor axis: right of a steep segment, below a flat one, above a shallow
     // one falling to the right) and one of even width on them, so that its edges fall between
     // pixels either way; an edge exactly on a sample goes to the pixel before it.
-    const double odd = std::lround(width) % 2 ? 0.5 : 0;
+    const double odd = gfx::rounded<std::int64_t>(width) % 2 ? 0.5 : 0;
     // The platform's references draw the strokes of hatched and pattern pens at their exact width.
     const bool patterned = lp.brush.style == gfx::kBsHatched || lp.brush.style == gfx::kBsDibPatternPt;
     if (!patterned && straight(output) && (!logical || pen.style() == Qt::SolidLine)) {
@@ -276,7 +278,7 @@ void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const 
         case gfx::kPsDashDot: style = kCosmeticDashDot; break;
         case gfx::kPsDashDotDot: style = kCosmeticDashDotDot; break;
         case gfx::kPsUserStyle:
-            for (double d : paired(lp.dashes)) style.push_back(std::int64_t(d));
+            for (double d : paired(lp.dashes)) style.push_back(gfx::saturated<std::int32_t>(d));
             break;
         default: break;
     }
@@ -288,7 +290,7 @@ void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const 
         style.clear();
         for (double d : paired(lp.dashes)) {
             const double pixels = std::min(d * pixels_per_unit, kFarAway);
-            style.push_back(pixels > 0 ? std::max<std::int64_t>(1, std::llround(pixels)) : 0);
+            style.push_back(pixels > 0 ? std::max<std::int64_t>(1, gfx::rounded<std::int64_t>(pixels)) : 0);
         }
     }
     if ((lp.style & gfx::kPsStyleMask) == gfx::kPsAlternate) style = {1, 1};

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/metafile_playback/qt_application.h"
@@ -145,7 +146,7 @@ QFont Device::text_font(double sx, double sy) {
         if (average > 0) {
             // In floating point: a font record's width may be any 32-bit value.
             const double stretch = std::round(100.0 * std::abs(double(lf.width)) * sx / average);
-            font.setStretch(stretch >= 4000 ? 4000 : stretch >= 1 ? int(stretch) : 1);
+            font.setStretch(std::clamp(gfx::saturated<int>(stretch), 1, 4000));
         }
     }
     return font;

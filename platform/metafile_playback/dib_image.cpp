@@ -15,7 +15,24 @@ namespace {
 // a larger one fails the picture as a failed allocation would.
 constexpr std::uint64_t kLargestDibPixels = std::uint64_t(1) << 26;
 
-QImage to_image(const gfx::TBitmap& b, bool with_alpha) {
+QImage indexed_image(const gfx::TBitmap& b) {
+    QImage out(b.width(), b.height(), QImage::Format_Indexed8);
+    if (out.isNull()) return out;
+    QList<QRgb> table(qsizetype(1) << b.bits_per_pixel());
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const gfx::TColor c = b.color_of(std::uint32_t(i));
+        table[i] = qRgb(c.r, c.g, c.b);
+    }
+    out.setColorTable(table);
+    for (int y = 0; y < b.height(); ++y) {
+        uchar* row = out.scanLine(y);
+        for (int x = 0; x < b.width(); ++x) row[x] = uchar(b.pixel(x, y));
+    }
+    return out;
+}
+
+QImage to_image(const gfx::TBitmap& b, bool with_alpha, DibPixels pixels) {
+    if (pixels == DibPixels::indexed && b.bits_per_pixel() <= 8) return indexed_image(b);
     const bool alpha = with_alpha && b.bits_per_pixel() == 32;
     QImage out(b.width(), b.height(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull()) return out;
@@ -42,14 +59,14 @@ QImage to_image(const gfx::TBitmap& b, bool with_alpha) {
     return out;
 }
 
-DibImage decode(std::span<const std::uint8_t> bytes, const gfx::DibLayout& layout, bool with_alpha) {
+DibImage decode(std::span<const std::uint8_t> bytes, const gfx::DibLayout& layout, bool with_alpha, DibPixels pixels) {
     try {
         const gfx::MemorySource source(bytes);
         const gfx::DibResult r = gfx::read_dib(source, layout);
         if (r.bitmap.empty()) return {};
         if (std::uint64_t(r.bitmap.width()) * std::uint64_t(r.bitmap.height()) > kLargestDibPixels)
             throw std::bad_alloc();
-        return {to_image(r.bitmap, with_alpha), r.bitmap.bits_per_pixel(),
+        return {to_image(r.bitmap, with_alpha, pixels), r.bitmap.bits_per_pixel(),
                 r.bitmap.row_order() == gfx::RowOrder::bottom_up};
     } catch (const gfx::DecodeError&) {
         return {};
@@ -59,7 +76,7 @@ DibImage decode(std::span<const std::uint8_t> bytes, const gfx::DibLayout& layou
 }  // namespace
 
 DibImage dib_image(std::span<const std::uint8_t> record, std::uint64_t header_offset, std::uint64_t header_size,
-                   std::uint64_t bits_offset, std::uint64_t bits_size, bool with_alpha) {
+                   std::uint64_t bits_offset, std::uint64_t bits_size, bool with_alpha, DibPixels pixels) {
     if (header_size == 0 || header_offset >= record.size() || bits_offset > record.size()) return {};
     gfx::DibLayout layout;
     layout.header_offset = header_offset;
@@ -69,15 +86,15 @@ DibImage dib_image(std::span<const std::uint8_t> record, std::uint64_t header_of
     const std::uint64_t header_end =
         std::min<std::uint64_t>(record.size(), header_offset + std::min<std::uint64_t>(header_size, record.size()));
     layout.end = std::max(bits_end, header_end);
-    return decode(record, layout, with_alpha);
+    return decode(record, layout, with_alpha, pixels);
 }
 
-DibImage packed_dib_image(std::span<const std::uint8_t> record, std::uint64_t offset) {
+DibImage packed_dib_image(std::span<const std::uint8_t> record, std::uint64_t offset, DibPixels pixels) {
     if (offset >= record.size()) return {};
     gfx::DibLayout layout;
     layout.header_offset = offset;
     layout.end = record.size();
-    return decode(record, layout, false);
+    return decode(record, layout, false, pixels);
 }
 
 }  // namespace playback

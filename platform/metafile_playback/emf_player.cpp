@@ -13,6 +13,7 @@
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/drawing_work.h"
 #include "platform/metafile_playback/dib_image.h"
 #include "platform/metafile_playback/text_encoding.h"
 
@@ -31,9 +32,10 @@ constexpr std::uint32_t kLargestObjectIndex = 1u << 20;
 constexpr int kLargestPenPattern = 1024;
 
 // The bitmap a record locates at `at` (offBmi, cbBmi, offBits, cbBits).
-DibImage record_dib(const RecordReader& r, std::uint64_t at, bool with_alpha = false) {
+DibImage record_dib(const RecordReader& r, std::uint64_t at, bool with_alpha = false,
+                    DibPixels pixels = DibPixels::widened) {
     const gfx::BitmapLocation b = gfx::read_bitmap_location(r, at);
-    return dib_image(r.bytes(), b.info_offset, b.info_bytes, b.bits_offset, b.bits_bytes, with_alpha);
+    return dib_image(r.bytes(), b.info_offset, b.info_bytes, b.bits_offset, b.bits_bytes, with_alpha, pixels);
 }
 
 QRectF rectl(const RecordReader& r, std::uint64_t at) {
@@ -227,7 +229,7 @@ void EmfPlayer::create_pattern_brush(const RecordReader& r, bool mono) {
     const std::uint32_t index = r.u32(8);
     LogBrush b;
     b.style = gfx::kBsDibPatternPt;
-    const DibImage dib = record_dib(r, 16);
+    const DibImage dib = record_dib(r, 16, false, DibPixels::indexed);
     b.pattern = dib.image;
     b.monochrome = mono || dib.bits_per_pixel == 1;
     if (b.monochrome && !mono && !b.pattern.isNull()) b.monochrome = false;  // a 1-bit DIB keeps its own colours
@@ -673,7 +675,7 @@ void play_emf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     EmfPlayer player(dc);
     try {
         gfx::walk_emf_records(gfx::record_stream(metafile), [&](const gfx::EmfRecord& record) {
-            gfx::charge_work(1);
+            gfx::charge_work(kRecordWork);
             try {
                 player.play(RecordReader(record.bytes), record.type);
             } catch (const gfx::FieldOutsideRecord&) {

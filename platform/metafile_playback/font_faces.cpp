@@ -7,6 +7,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "platform/graphics/saturating.h"
+
 namespace playback {
 namespace {
 
@@ -224,7 +226,7 @@ QFont FontResolver::font(const LogFont& logical, double height_px, bool cell) {
     double em = cell && !em_tall_cell ? height_px * em_per_cell(family) : height_px;
     em = std::clamp(em, kSmallestPixelSize, kLargestPixelSize);
     QFont f(family);
-    f.setPixelSize(std::max(1, int(std::lround(em))));
+    f.setPixelSize(std::max(1, gfx::rounded<int>(em)));
     f.setWeight(QFont::Weight(logical.weight <= 0 ? 400 : std::clamp(logical.weight, 1, 1000)));
     f.setItalic(logical.italic);
     f.setUnderline(logical.underline);

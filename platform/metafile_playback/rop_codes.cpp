@@ -1,6 +1,8 @@
 #include "platform/metafile_playback/rop_codes.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <cstring>
 
 #include "platform/graphics/metafiles/gdi_flags.h"
 
@@ -69,6 +71,27 @@ QImage hatch_image(std::uint32_t hatch, const QColor& color, bool opaque, const 
     for (int y = 0; y < kHatchSize; ++y)
         for (int x = 0; x < kHatchSize; ++x) tile.setPixel(x, y, hatch_pixel(hatch, x, y) ? fg : bg);
     return tile;
+}
+
+QImage pattern_over(const QImage& pattern, const QRect& area) {
+    const int pw = pattern.width(), ph = pattern.height();
+    QImage out(std::max(area.width(), 1), std::max(area.height(), 1), pattern.format());
+    out.setColorTable(pattern.colorTable());
+    if (pw <= 0 || ph <= 0) return out;
+    const int bytes_per_pixel = pattern.depth() / 8;
+    auto wrapped = [](int v, int period) { return (v % period + period) % period; };
+    for (int y = 0; y < out.height(); ++y) {
+        const uchar* from = pattern.constScanLine(wrapped(area.top() + y, ph));
+        uchar* to = out.scanLine(y);
+        for (int x = 0; x < out.width();) {
+            const int sx = wrapped(area.left() + x, pw);
+            const int n = std::min(out.width() - x, pw - sx);
+            std::memcpy(to + std::size_t(x) * bytes_per_pixel, from + std::size_t(sx) * bytes_per_pixel,
+                        std::size_t(n) * bytes_per_pixel);
+            x += n;
+        }
+    }
+    return out;
 }
 
 QImage colour_monochrome(const QImage& pattern, const QColor& text, const QColor& background) {

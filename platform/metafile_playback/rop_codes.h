@@ -33,6 +33,10 @@ std::uint32_t apply_rop3(std::uint8_t code, std::uint32_t pattern, std::uint32_t
 // when `opaque`, otherwise transparent.
 QImage hatch_image(std::uint32_t hatch, const QColor& color, bool opaque, const QColor& background);
 
+// The pixels `pattern` puts on `area` when it is tiled from the image's origin: an area-sized
+// image, for a pattern larger than the area it fills.
+QImage pattern_over(const QImage& pattern, const QRect& area);
+
 // A monochrome pattern (black for bit 0, white for bit 1) in the text and background colours.
 QImage colour_monochrome(const QImage& pattern, const QColor& text, const QColor& background);
 

@@ -11,6 +11,7 @@
 #include "platform/graphics/metafiles/record_reader.h"
 #include "platform/graphics/metafiles/wmf_record_types.h"
 #include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/drawing_work.h"
 #include "platform/metafile_playback/dib_image.h"
 #include "platform/metafile_playback/text_encoding.h"
 
@@ -398,7 +399,7 @@ bool WmfPlayer::play_object_record(const RecordReader& r, std::uint16_t function
         case kMetaDibCreatePatternBrush: {
             LogBrush b;
             b.style = gfx::kBsDibPatternPt;
-            b.pattern = packed_dib_image(r.bytes(), kParams + 4).image;
+            b.pattern = packed_dib_image(r.bytes(), kParams + 4, DibPixels::indexed).image;
             b.color = Qt::black;
             create(b);
             break;
@@ -510,7 +511,7 @@ void play_wmf(const gfx::TMetafile& metafile, QImage& target, QSize shown, int f
     WmfPlayer player(dc);
     try {
         gfx::walk_wmf_records(gfx::record_stream(metafile), [&](const gfx::WmfRecord& record) {
-            gfx::charge_work(1);
+            gfx::charge_work(kRecordWork);
             try {
                 player.play(RecordReader(record.bytes), record.function);
             } catch (const gfx::FieldOutsideRecord&) {

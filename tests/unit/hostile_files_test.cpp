@@ -1,6 +1,7 @@
 // Small files that claim huge pictures, tables or counts (tests/data/hostile, made by
 // make_hostile.py there) fail with the program's message or open without taking the memory or time
-// their claims would need; and metafiles of a million records open in bounded time.
+// their claims would need; metafiles of a million records open in bounded time; and metafiles made
+// to ask for as much drawing as they can show or stop within the work budget of one picture.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,12 +10,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "open_outcome.h"
 #include "picture_files/picture_io.h"
 #include "platform/graphics/errors.h"
+#include "platform/graphics/work_budget.h"
 #include "platform/graphics/drawing/show_picture.h"
 #include "tools/address_sanitizer.h"
 
@@ -58,6 +61,75 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+// Small metafiles that ask for as much drawing as their size allows, opened as the editor opens
+// them (played as far as its drawing area shows): each shows or stops with the message, its work
+// counted, not timed, so that the outcome is the same on every machine.
+class CostlyFile : public testing::TestWithParam<Case> {};
+
+TEST_P(CostlyFile, ShowsOrStopsWithItsMessage) {
+    std::string outcome = open_outcome::kLoads;
+    try {
+        picture_files::load_picture((kHostile / GetParam().file).string(), picture_files::ShownPart{361, 361});
+    } catch (const gfx::EditorError& e) {
+        outcome = e.what();
+    }
+    EXPECT_EQ(outcome, GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, CostlyFile,
+                         testing::Values(
+                             // Each fill of the 8192 x 8192 pattern brush colours only the pixels it fills.
+                             Case{"emf-mono-brush-fillpath.emf", "loads"},
+                             // Every ellipse covers the whole picture: 75,000 of them are more than any picture draws.
+                             Case{"wmf-ellipse-trace.wmf", gfx::kPictureTakesTooLong},
+                             Case{"wmf-ellipse-huge.wmf", "loads"}, Case{"emf-ellipse-huge.emf", "loads"},
+                             // Each exclusion combines a clip region of about two million rectangles.
+                             Case{"emf-clip-exclude-storm.emf", gfx::kPictureTakesTooLong},
+                             Case{"emf-gradient-rects.emf", "loads"}, Case{"emf-polyline-alternate.emf", "loads"},
+                             Case{"emf-savedc-storm.emf", "loads"}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// Work past the budget stops a show or a save with its own message; a stop request with neither.
+TEST(WorkBudget, StopsWithTheMessageOfWhatWasDone) {
+    for (const char* message : {gfx::kPictureTakesTooLong, gfx::kPictureTakesTooLongToConvert}) {
+        std::uint64_t charged = 0;
+        try {
+            gfx::within_picture_budget(message, [&] {
+                for (; charged <= gfx::kPictureWorkLimit; charged += std::uint64_t(1) << 20)
+                    gfx::charge_work(std::uint64_t(1) << 20);
+            });
+            ADD_FAILURE() << "the budget did not stop the work";
+        } catch (const gfx::EditorError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+        EXPECT_GT(charged, gfx::kPictureWorkLimit - (std::uint64_t(1) << 20));
+    }
+    gfx::CancelFlag cancel{true};
+    EXPECT_THROW(gfx::within_picture_budget(
+                     gfx::kPictureTakesTooLong, [] { gfx::charge_work(1); }, &cancel),
+                 gfx::WorkCancelled);
+    // Outside a budget, nothing is counted and nothing stops.
+    gfx::charge_work(UINT64_MAX);
+}
+
+// A save stopped by the user leaves the file as it was.
+TEST(WorkBudget, CancelledSaveKeepsTheOldFile) {
+    const fs::path file = fs::temp_directory_path() / "hostile_files_test_cancelled.wmf";
+    std::ofstream(file, std::ios::binary) << "old contents";
+    const gfx::TPicture picture =
+        picture_files::load_picture((kHostile / "emf-gradient-rects.emf").string(), picture_files::ShownPart{1, 1});
+    gfx::CancelFlag cancel{true};
+    EXPECT_THROW(picture_files::save_picture(picture, file.string(), &cancel), gfx::WorkCancelled);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old contents");
+    fs::remove(file);
+}
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));

@@ -8,6 +8,8 @@
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/saturating.h"
+#include "platform/graphics/work_budget.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/metafile_records.h"
 #include "platform/graphics/metafiles/metafile_size.h"
@@ -23,6 +25,8 @@ constexpr int kLargestUnitsPerInch = 65535;
 // Past this size the rest of the records are left out (a pattern brush selected over and over
 // is written anew each time).
 constexpr std::size_t kLargestWmfBytes = std::size_t(256) << 20;
+// Work units (gfx::charge_work) of reading a record, beside one a byte written.
+constexpr std::uint64_t kRecordWork = 64;
 
 }  // namespace
 
@@ -40,8 +44,7 @@ bool Clip::operator==(const Clip& o) const {
 
 std::int16_t to16(double v) {
     if (!(v > -32768)) return -32768;  // NaN too
-    if (v > 32767) return 32767;
-    return std::int16_t(std::lround(v));
+    return rounded<std::int16_t>(v);
 }
 
 Converter::Converter(const TMetafile& emf) : emf_(emf) {
@@ -86,11 +89,14 @@ std::vector<std::uint8_t> Converter::run() {
 
     walk_emf_records(record_stream(emf_), [&](const EmfRecord& r) {
         if (out_.size() > kLargestWmfBytes) return;
+        const std::size_t written = out_.size();
         try {
             record(r.type, RecordReader(r.bytes));
         } catch (const FieldOutsideRecord&) {
             // A record whose fields do not fit is left out; the rest still converts.
         }
+        // The work of a record: reading it, and each byte it wrote.
+        charge_work(kRecordWork + (out_.size() - written));
     });
     if (wmf_saved_) out_.record(kMetaRestoreDc, {-1});
     return out_.finish(box_, units_per_inch_);

@@ -8,6 +8,7 @@
 #include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/saturating.h"
 
 namespace gfx::emf_to_wmf {
 namespace {
@@ -88,7 +89,7 @@ void Converter::emit_turned_bitmap(const BitmapPlacement& b, std::span<const std
     const double top_row =
         bitmap.row_order() == RowOrder::bottom_up ? double(bitmap.height()) - b.ys - b.hs : double(b.ys);
     sync(kUsesBitmap);
-    for (int py = int(py0); py < int(py1); ++py) {
+    for (int py = saturated<int>(py0); py < saturated<int>(py1); ++py) {
         std::vector<std::uint32_t> run;
         int run_start = 0;
         auto flush = [&] {
@@ -113,14 +114,14 @@ void Converter::emit_turned_bitmap(const BitmapPlacement& b, std::span<const std
                         dib);
             run.clear();
         };
-        for (int px = int(px0); px < int(px1); ++px) {
+        for (int px = saturated<int>(px0); px < saturated<int>(px1); ++px) {
             const PointD l = back->apply({(px + 0.5) * unit, (py + 0.5) * unit});
             const double u = (l.x - b.x) / b.w, v = (l.y - b.y) / b.h;
             if (u < 0 || u >= 1 || v < 0 || v >= 1) {
                 flush();
                 continue;
             }
-            const int sx = int(std::floor(b.xs + u * b.ws)), sy = int(std::floor(top_row + v * b.hs));
+            const int sx = floored<int>(b.xs + u * b.ws), sy = floored<int>(top_row + v * b.hs);
             if (sx < 0 || sy < 0 || sx >= bitmap.width() || sy >= bitmap.height()) {
                 flush();
                 continue;
@@ -260,7 +261,7 @@ void Converter::region_record(std::uint32_t type, const RecordReader& f) {
                 std::uint32_t c = 0;
                 for (int k = 0; k < 3; ++k) {
                     const double a = v.u16(16 * i + 8 + 2 * k) >> 8, b = v.u16(16 * j + 8 + 2 * k) >> 8;
-                    c |= std::uint32_t(std::lround(a + (b - a) * t)) << (8 * k);
+                    c |= rounded<std::uint32_t>(a + (b - a) * t) << (8 * k);
                 }
                 return c;
             };
@@ -284,7 +285,7 @@ void Converter::region_record(std::uint32_t type, const RecordReader& f) {
                 const RectD box = box_to_wmf(v.i32(16 * i), v.i32(16 * i + 4), v.i32(16 * j), v.i32(16 * j + 4));
                 const bool vertical = mode == kGradientFillRectV;
                 const double extent = vertical ? box.bottom - box.top : box.right - box.left;
-                const int bands = std::clamp(int(extent / std::max(units_per_pixel_, 1e-9)), 1, kMostGradientBands);
+                const int bands = std::clamp(saturated<int>(extent / std::max(units_per_pixel_, 1e-9)), 1, kMostGradientBands);
                 for (int b = 0; b < bands; ++b) {
                     RectD band = box;
                     const double from = double(b) / bands, to = double(b + 1) / bands;

@@ -4,6 +4,7 @@
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
 namespace gfx::emf_to_wmf {
@@ -40,10 +41,7 @@ int Converter::curve_segments(const std::vector<PointD>& control) const {
         length += std::hypot(control[i].x - control[i - 1].x, control[i].y - control[i - 1].y);
     // One segment per three output pixels of the control polygon.
     const double pixels = length / std::max(units_per_pixel_, 1e-9);
-    const double segments = pixels / 3;  // clamped before it is made an int: it may be huge
-    if (!(segments > kFewestCurveSegments)) return kFewestCurveSegments;
-    if (segments >= kMostCurveSegments) return kMostCurveSegments;
-    return int(segments);
+    return std::clamp(saturated<int>(pixels / 3), kFewestCurveSegments, kMostCurveSegments);
 }
 
 void Converter::move_wmf_to(PointD p) {
@@ -240,7 +238,7 @@ std::vector<PointD> Converter::arc_points(const RectD& b, PointD start, PointD e
     const RectD w = box_to_wmf(b.left, b.top, b.right, b.bottom);
     const double radius_px = std::max(w.right - w.left, w.bottom - w.top) / 2 / std::max(units_per_pixel_, 1e-9);
     const int segments =
-        std::clamp(int(std::abs(sweep) * radius_px / 3), kFewestCurveSegments * 4, kMostEllipseSegments);
+        std::clamp(saturated<int>(std::abs(sweep) * radius_px / 3), kFewestCurveSegments * 4, kMostEllipseSegments);
     std::vector<PointD> pts = ellipse_arc(b.left, b.top, b.right, b.bottom, a0, sweep, segments);
     for (PointD& p : pts) p = transform_.apply(p);
     return pts;
@@ -383,7 +381,7 @@ void Converter::shape_record(std::uint32_t type, const RecordReader& f) {
             const double radius_px =
                 std::max(w.right - w.left, w.bottom - w.top) / 2 / std::max(units_per_pixel_, 1e-9);
             const int segments =
-                std::clamp(int(std::abs(sweep) * radius_px / 3), kFewestCurveSegments * 4, kMostEllipseSegments);
+                std::clamp(saturated<int>(std::abs(sweep) * radius_px / 3), kFewestCurveSegments * 4, kMostEllipseSegments);
             std::vector<PointD> pts = ellipse_arc(c.x - r, c.y - r, c.x + r, c.y + r, start, sweep, segments);
             for (PointD& p : pts) p = transform_.apply(p);
             add_polyline(std::move(pts), true);

@@ -7,6 +7,7 @@
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/metafiles/stock_objects.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
 namespace gfx::emf_to_wmf {
@@ -254,7 +255,7 @@ WmfPen Converter::wmf_pen() const {
     std::int16_t width = 0;
     if (!p.cosmetic && p.width > 0) {
         const double w = p.width * std::sqrt(std::abs(transform_.determinant()));
-        width = std::int16_t(std::clamp(std::lround(w), 1L, 32767L));
+        width = std::int16_t(std::clamp(rounded<int>(w), 1, 32767));
     }
     return {style, width, p.color};
 }
@@ -276,7 +277,7 @@ WmfBrush Converter::wmf_brush(const EmfBrush& b) const {
 WmfFont Converter::wmf_font(bool advanced, std::optional<std::uint8_t> charset) const {
     const EmfFont& f = dc_.font;
     WmfFont out{};
-    auto scaled = [](double v) { return std::int32_t(std::clamp(std::lround(v), -32767L, 32767L)); };
+    auto scaled = [](double v) { return std::clamp(rounded<std::int32_t>(v), -32767, 32767); };
     // In the compatible graphics mode text is drawn upright whatever the axes' directions; in the
     // advanced mode a rotation of the axes turns it.
     const double turn = advanced ? -std::atan2(transform_.b, transform_.a) * 1800 / 3.14159265358979323846 : 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/emf_record_types.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
@@ -48,7 +49,7 @@ RectD unite(const RectD& a, const RectD& b) {
 }
 
 Region region_of(const RectD& r) {
-    auto whole = [](double v) { return std::int32_t(std::lround(std::clamp(v, -kBeyondPicture, kBeyondPicture))); };
+    auto whole = [](double v) { return gfx::rounded<std::int32_t>(std::clamp(v, -kBeyondPicture, kBeyondPicture)); };
     return region_of_box(whole(r.left), whole(r.top), whole(r.right), whole(r.bottom));
 }
 
@@ -294,8 +295,8 @@ void Converter::clip_record(std::uint32_t type, const RecordReader& f) {
             for (RectD& r : clip.excluded) shift(r);
             if (clip.region)
                 clip.region = std::make_shared<const Region>(
-                    moved(*clip.region, std::int32_t(std::lround(std::clamp(d.x, -kBeyondPicture, kBeyondPicture))),
-                          std::int32_t(std::lround(std::clamp(d.y, -kBeyondPicture, kBeyondPicture)))));
+                    moved(*clip.region, gfx::rounded<std::int32_t>(std::clamp(d.x, -kBeyondPicture, kBeyondPicture)),
+                          gfx::rounded<std::int32_t>(std::clamp(d.y, -kBeyondPicture, kBeyondPicture))));
             break;
         }
         case kEmrSetMetaRgn:

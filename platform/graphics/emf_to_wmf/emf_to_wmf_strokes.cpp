@@ -3,6 +3,7 @@
 
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
+#include "platform/graphics/saturating.h"
 
 namespace gfx::emf_to_wmf {
 namespace {
@@ -33,7 +34,7 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<PointD>& point
 
     std::vector<std::vector<PointD>> out;
     auto disc = [&](PointD c) {
-        const int n = std::clamp(int(half / shape.unit * 2), kFewestRoundPoints, kMostRoundPoints);
+        const int n = std::clamp(saturated<int>(half / shape.unit * 2), kFewestRoundPoints, kMostRoundPoints);
         std::vector<PointD> poly;
         for (int i = 0; i < n; ++i)
             poly.push_back({c.x + half * std::cos(2 * kPi * i / n), c.y + half * std::sin(2 * kPi * i / n)});

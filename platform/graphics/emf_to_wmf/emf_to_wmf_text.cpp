@@ -6,6 +6,7 @@
 #include "platform/graphics/metafiles/emf_structures.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
 #include "platform/graphics/emf_to_wmf/emf_to_wmf_converter.h"
+#include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/symbol_fonts.h"
 #include "platform/graphics/metafiles/windows_code_pages.h"
 
@@ -185,7 +186,7 @@ void Converter::write_text(const Text& t, const TextBytes& text, std::span<const
     long placed = 0;
     for (std::size_t i = 0; i < advances.size() && i < widths.size(); ++i) {
         sum += advances[i];
-        const long at = std::lround(sum * scale);
+        const long at = rounded<long>(sum * scale);
         dx.push_back(to16(double(at - placed)));
         if (widths[i] == 2) dx.push_back(0);
         placed = at;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/graphics/metafiles/gdi_flags.h"
+#include "platform/graphics/saturating.h"
 
 namespace gfx::emf_to_wmf {
 namespace {
@@ -148,21 +149,22 @@ Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool
     }
     if (grid.empty() || !(low < high)) return {};
 
-    const auto first_row = std::int32_t(std::ceil(low - kSample));
-    const auto rows = std::size_t(std::max<std::int32_t>(0, std::int32_t(std::ceil(high - kSample)) - first_row));
+    const auto first_row = gfx::saturated<std::int32_t>(std::ceil(low - kSample));
+    const auto rows =
+        std::size_t(std::max<std::int32_t>(0, gfx::saturated<std::int32_t>(std::ceil(high - kSample)) - first_row));
     std::vector<std::vector<Crossing>> crossings(rows);
     std::size_t total = 0;
     for (const auto& p : grid) {
         for (std::size_t i = 0; i < p.size(); ++i) {
             const PointD a = p[i], b = p[(i + 1) % p.size()];
             if (a.y == b.y) continue;
-            const std::int32_t from = std::int32_t(std::ceil(std::min(a.y, b.y) - kSample)) - first_row;
-            const std::int32_t to = std::int32_t(std::ceil(std::max(a.y, b.y) - kSample)) - first_row;
+            const std::int32_t from = gfx::saturated<std::int32_t>(std::ceil(std::min(a.y, b.y) - kSample)) - first_row;
+            const std::int32_t to = gfx::saturated<std::int32_t>(std::ceil(std::max(a.y, b.y) - kSample)) - first_row;
             total += std::size_t(std::max(0, to - from));
             if (total > work_left || total > kMostCrossings) {
                 work_left -= std::min(total, work_left);
-                return region_of_box(std::int32_t(std::lround(left * cell)), std::int32_t(std::lround(low * cell)),
-                                     std::int32_t(std::lround(right * cell)), std::int32_t(std::lround(high * cell)));
+                return region_of_box(gfx::rounded<std::int32_t>(left * cell), gfx::rounded<std::int32_t>(low * cell),
+                                     gfx::rounded<std::int32_t>(right * cell), gfx::rounded<std::int32_t>(high * cell));
             }
             for (std::int32_t r = from; r < to; ++r) {
                 const double y = first_row + r + kSample;
@@ -182,10 +184,11 @@ Region region_of_polygons(const std::vector<std::vector<PointD>>& polygons, bool
             count += row[i].direction;
             if (winding ? count == 0 : (i % 2) == 1) continue;
             const double c0 = std::ceil(row[i].x - kSample), c1 = std::ceil(row[i + 1].x - kSample);
-            if (c1 > c0) spans.emplace_back(std::int32_t(std::lround(c0 * cell)), std::int32_t(std::lround(c1 * cell)));
+            if (c1 > c0)
+                spans.emplace_back(gfx::rounded<std::int32_t>(c0 * cell), gfx::rounded<std::int32_t>(c1 * cell));
         }
         const double y = double(first_row) + double(r);
-        add_band(region, std::int32_t(std::lround(y * cell)), std::int32_t(std::lround((y + 1) * cell)),
+        add_band(region, gfx::rounded<std::int32_t>(y * cell), gfx::rounded<std::int32_t>((y + 1) * cell),
                  joined(std::move(spans)));
     }
     return region;

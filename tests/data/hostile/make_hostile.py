@@ -115,5 +115,71 @@ files = {
                                                                   32, 0, 0, 0, 0, 0, 0))),
 }
 
+
+# Pictures of 16384 x 16383 pixels as shown (frames in hundredths of a millimetre at 96 dpi), on
+# which the records below cost as much work as a file of their size can ask for.
+BIG_FRAME = (0, 0, 16384 * 2540 // 96, 16383 * 2540 // 96)
+BIG_BOUNDS = (0, 0, 16383, 16382)
+
+
+def points16(points):
+    return b"".join(struct.pack("<hh", x, y) for x, y in points)
+
+
+def zigzag(count, width, height):
+    """Points back and forth across the whole picture, each edge crossing every row."""
+    return [((i * width) // count, 0 if i % 2 == 0 else height - 1) for i in range(count)]
+
+
+def gradient_rects(count):
+    """EMR_GRADIENTFILL records, each one rectangle far larger than the picture."""
+    records = b""
+    for i in range(count):
+        vertices = struct.pack("<iiHHHH", -1000000, -1000000, 0xFF00, (i * 97 % 256) << 8, 0, 0)
+        vertices += struct.pack("<iiHHHH", 1000000, 1000000, 0, 0xFF00, (i * 31 % 256) << 8, 0)
+        records += emr(118, *BIG_BOUNDS, 2, 1, i % 2, tail=vertices + struct.pack("<II", 0, 1))
+    return records
+
+
+def polyline_alternate(count):
+    """One polyline drawn, then filled as a path and as a polygon in the alternate mode."""
+    pts = points16(zigzag(count, 16384, 16383))
+    line = emr(87, *BIG_BOUNDS, count, tail=pts)
+    return (emr(19, 1) + line + emr(59) + line + emr(60) + emr(62, *BIG_BOUNDS) +
+            emr(86, *BIG_BOUNDS, count, tail=pts))
+
+
+def save_restore_storm(holes, saves, rounds):
+    """A clip of many rectangles (a grid of one-pixel holes), saved deeper than any DC keeps, then
+    restored and saved again around a pixel drawn each time."""
+    records = b""
+    side = int(holes ** 0.5)
+    for i in range(holes):
+        x, y = 16 + (i % side) * 32 + (i // side) % 2, 16 + (i // side) * 32
+        records += emr(29, x, y, x + 1, y + 1)
+    records += emr(33) * saves
+    for i in range(rounds):
+        records += emr(34, -1) + emr(15, i % 16384, (i * 7) % 16383, 0xFF) + emr(33)
+    return records
+
+
+def huge_ellipses_wmf(count):
+    """META_ELLIPSE records whose box is 60000 units square on a 361-unit picture."""
+    return placeable_wmf((0, 0, 361, 361), 96, wmr(0x0418, 30000, 30000, -30000, -30000) * count)
+
+
+def huge_ellipses_emf(count):
+    """EMR_ELLIPSE records whose box is 2^30 units square on a picture of 16384 pixels a side."""
+    return emf(BIG_FRAME, emr(42, -(1 << 29), -(1 << 29), 1 << 29, 1 << 29) * count, bounds=BIG_BOUNDS)
+
+
+files.update({
+    "emf-gradient-rects.emf": emf(BIG_FRAME, gradient_rects(3000), bounds=BIG_BOUNDS),
+    "emf-polyline-alternate.emf": emf(BIG_FRAME, polyline_alternate(20000), bounds=BIG_BOUNDS),
+    "emf-savedc-storm.emf": emf(BIG_FRAME, save_restore_storm(4096, 5000, 5000), bounds=BIG_BOUNDS),
+    "wmf-ellipse-huge.wmf": huge_ellipses_wmf(20000),
+    "emf-ellipse-huge.emf": huge_ellipses_emf(10000),
+})
+
 for name, data in files.items():
     (out / name).write_bytes(data)
