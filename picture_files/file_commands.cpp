@@ -21,8 +21,10 @@ gfx::TPicture load_for(const TImage& image, const std::string& name) {
 void open_picture(TImage& image, TOpenDialog& dialog) {
     // A cancelled dialog still loads: from the name confirmed earlier, or the empty name.
     dialog.Execute();
-    image.SetPicture(load_for(image, dialog.FileName));
+    open_picture_file(image, dialog.FileName);
 }
+
+void open_picture_file(TImage& image, const std::string& name) { image.SetPicture(load_for(image, name)); }
 
 void save_picture_as(TImage& image, TSaveDialog& dialog) {
     if (dialog.Execute()) picture_files::save_picture(image.Picture(), dialog.FileName);

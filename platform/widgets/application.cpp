@@ -12,6 +12,7 @@
 #include "platform/graphics/errors.h"
 #include "platform/widgets/deferred_icon_style.h"
 #include "platform/widgets/error_box.h"
+#include "platform/widgets/events.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/font_setup.h"
 
@@ -87,6 +88,9 @@ void TApplication::adopt(std::unique_ptr<TForm> form) {
 int TApplication::Run() {
     if (!main_form_) return 0;
     main_form_->Show();
+    if (OnShown)
+        QMetaObject::invokeMethod(
+            qt_.get(), [this] { fire(OnShown); }, Qt::QueuedConnection);
     return QApplication::exec();
 }
 

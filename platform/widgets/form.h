@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <QPointer>
@@ -8,6 +10,9 @@
 
 class QMenuBar;
 class TMainMenu;
+
+// A file dropped on a form, by its name on this system.
+using TDropFileEvent = std::function<void(QObject* Sender, const std::string& FileName)>;
 
 // A top-level window. Its menu bar belongs to the frame; under it lies the client area, in which
 // every control sits at its own left/top. The frame keeps the laid-out client size and cannot be
@@ -21,6 +26,10 @@ public:
 
     // Tool tips are shown only when this is on; controls inherit it.
     bool ShowHint = false;
+
+    // A local file dragged from a file manager and dropped anywhere on the form; while it is
+    // unset, the form takes no drops. Of several files dropped at once, the first.
+    TDropFileEvent OnDropFile;
 
     // The parent of the form's controls: the area under the menu bar.
     QWidget* ClientArea() const { return client_; }
@@ -45,6 +54,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     int menu_height() const;
