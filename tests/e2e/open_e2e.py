@@ -9,6 +9,7 @@ Xvfb and openbox:
   render` makes of it), for a name relative to the working folder and for one after `--` that begins
   with a dash; a missing file and a name of no picture kind give Open's error box, and the white
   start picture stays;
+- the window carries an icon (_NET_WM_ICON), the one built into the program;
 - a file dragged from another program and dropped on the window opens the same way; a dropped file
   of no picture kind gives the error box and leaves the picture as it was.
 """
@@ -75,6 +76,9 @@ def check_command_line(display, workdir, editor, tool, picture, other):
     for args, shown in ((["start.bmp"], picture), (["--", "-dash.bmp"], other)):
         session = Session(display, Editor(display, editor, workdir, args=args))
         wait_for_area(session, expected_area(tool, shown, workdir), "opened_" + os.path.basename(args[-1]))
+        # Run from the build folder, the window's icon is the one built into the program.
+        icon = display.run(["xprop", "-id", session.editor.window, "_NET_WM_ICON"]).decode(errors="replace")
+        check("not found" not in icon and "=" in icon, "the window has no icon (_NET_WM_ICON)")
         close(session)
     for args, message in ((["missing.bmp"], f'Cannot open file "{workdir}/missing.bmp". No such file or directory'),
                           (["notes.txt"], "Unknown picture file extension (.txt)")):

@@ -153,14 +153,18 @@ class User:
             os.chown(folder, self.uid, self.gid)
         with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as f:
             f.write(f'XDG_PICTURES_DIR="$HOME/{PICTURES}"\n')
+        # What a login session gives its user: a runtime folder no one else may enter.
+        self.runtime = tempfile.mkdtemp(prefix="grapheditor-e2e-runtime-")
+        os.chown(self.runtime, self.uid, self.gid)
 
     def command(self, display, command):
         env = [f"DISPLAY={display.env['DISPLAY']}", f"HOME={self.home}", f"USER={USER}", f"LOGNAME={USER}",
-               "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"]
+               f"XDG_RUNTIME_DIR={self.runtime}", "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"]
         return ["runuser", "-u", USER, "--", "env", "-i", *env, *command]
 
     def remove(self):
         run(["userdel", "--remove", USER], check_ok=False)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def expected_area(picture, folder):
