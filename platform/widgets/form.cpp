@@ -149,16 +149,29 @@ void TForm::closeEvent(QCloseEvent* event) {
 }
 
 void TForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (OnDropFile && !dropped_file(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    dragged_file_ = OnDropFile ? dropped_file(event->mimeData()) : QString();
+    if (!dragged_file_.isEmpty()) event->acceptProposedAction();
 }
 
 void TForm::dragMoveEvent(QDragMoveEvent* event) {
-    if (OnDropFile && !dropped_file(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!dragged_file_.isEmpty()) event->acceptProposedAction();
+}
+
+void TForm::dragLeaveEvent(QDragLeaveEvent* event) {
+    dragged_file_.clear();
+    QWidget::dragLeaveEvent(event);
 }
 
 void TForm::dropEvent(QDropEvent* event) {
-    const QString file = dropped_file(event->mimeData());
+    // On X11 the dropped data is fetched from the dragging program once more; now and then that
+    // comes back empty although it was there all through the drag. It is the same drag's file.
+    QString file = dropped_file(event->mimeData());
+    if (file.isEmpty()) file = dragged_file_;
+    dragged_file_.clear();
     if (!OnDropFile || file.isEmpty()) return;
     event->acceptProposedAction();
-    fire(OnDropFile, this, QFile::encodeName(file).toStdString());
+    // Opened once the drop is over: an error box must not keep the dragging program waiting.
+    QMetaObject::invokeMethod(
+        this, [this, name = QFile::encodeName(file).toStdString()] { fire(OnDropFile, this, name); },
+        Qt::QueuedConnection);
 }

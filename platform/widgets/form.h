@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 class QMenuBar;
@@ -56,6 +57,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -70,4 +72,6 @@ private:
     QSize client_size_;
     QPoint position_;
     std::vector<QPointer<QWidget>> top_aligned_;
+    // The local file of the drag over the form, while there is one.
+    QString dragged_file_;
 };

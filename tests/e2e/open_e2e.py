@@ -111,6 +111,14 @@ def drop(session, drag_tool, path, name):
     return source
 
 
+def check_taken(source):
+    """The drag source's report of its drag: the drop must have been taken."""
+    ready, _, _ = select.select([source.stdout], [], [], window_e2e.WAIT)
+    answer = source.stdout.readline().decode().strip() if ready else ""
+    source.terminate()
+    check(answer == "taken", f"the drag source says the drop was {answer or 'never ended'}")
+
+
 def check_drop(display, workdir, editor, tool, drag_tool, picture):
     dropped = os.path.join(workdir, "dropped.bmp")
     shutil.copy(picture, dropped)
@@ -118,14 +126,12 @@ def check_drop(display, workdir, editor, tool, drag_tool, picture):
     source = drop(session, drag_tool, dropped, "drop_picture")
     want = expected_area(tool, picture, workdir)
     wait_for_area(session, want, "dropped")
-    ready, _, _ = select.select([source.stdout], [], [], window_e2e.WAIT)
-    answer = source.stdout.readline().decode().strip() if ready else ""
-    check(answer == "taken", f"the drag source says the drop was {answer or 'never ended'}")
-    source.terminate()
+    check_taken(source)
     notes = os.path.join(workdir, "notes.txt")
     with open(notes, "w") as f:
         f.write("not a picture\n")
-    drop(session, drag_tool, notes, "drop_text").terminate()
+    # The drop is over before the error box shows: the dragging program is not kept waiting.
+    check_taken(drop(session, drag_tool, notes, "drop_text"))
     text = session.error_text("error_dropped_text")
     check(text == "Unknown picture file extension (.txt)", f"a dropped text file gives {text!r}")
     wait_for_area(session, want, "kept_after_text")
