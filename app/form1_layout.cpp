@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include <QGuiApplication>
+#include <QIcon>
+
 // The window's stored layout: every component with its place, texts, images and handlers.
 
 namespace {
@@ -34,12 +37,23 @@ TLabel* label(QWidget* parent, int left, int top, const char* caption) {
 
 static void load_resources() { Q_INIT_RESOURCE(resources); }
 
+static QIcon built_in_icon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/grapheditor.png").arg(size));
+    return icon;
+}
+
 TForm1::TForm1() {
     load_resources();
     SetCaption(QStringLiteral("Графический редактор"));
     SetPosition(340, 175);
     SetClientSize(530, 412);
     ShowHint = false;
+    // The program's icon from the installed icon theme; run from its build folder, the same
+    // images built in.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("grapheditor"), built_in_icon()));
+    OnDropFile = [this](TObject* s, const std::string& name) { FormDropFile(s, name); };
     QWidget* client = ClientArea();
 
     Image1 = placed(new TImage(client), 8, 40, 361, 361);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/widgets/color_dialog.h"
 #include "platform/widgets/edit.h"
@@ -68,6 +69,11 @@ public:
     void ToolButton5Click(TObject* Sender = nullptr);
     void ToolButton6Click(TObject* Sender = nullptr);
     void N10Click(TObject* Sender = nullptr);
+    void FormDropFile(TObject* Sender, const std::string& FileName);
+
+    // Opens a picture file named outside the window (the command line, a dropped file) as Open
+    // opens the name its dialog keeps.
+    void OpenFile(const std::string& FileName);
 };
 
 // The window, set by start-up.

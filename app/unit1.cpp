@@ -40,3 +40,7 @@ void TForm1::ToolButton5Click(TObject*) { open_picture(*Image1, *OpenDialog1); }
 void TForm1::ToolButton6Click(TObject*) { save_picture_as(*Image1, *SaveDialog1); }
 
 void TForm1::N10Click(TObject*) { Form1->Close(); }
+
+void TForm1::FormDropFile(TObject*, const std::string& FileName) { OpenFile(FileName); }
+
+void TForm1::OpenFile(const std::string& FileName) { open_picture_file(*Image1, FileName); }

@@ -8,6 +8,9 @@ class TSaveDialog;
 
 // Open: shows the open dialog and loads the picture from its kept name, confirmed or not.
 void open_picture(TImage& image, TOpenDialog& dialog);
+// Loads the picture from a file named outside the program (its command line, a dropped file), as
+// Open loads the name its dialog keeps.
+void open_picture_file(TImage& image, const std::string& name);
 // Save: shows the save dialog and writes the picture only when a name was confirmed.
 void save_picture_as(TImage& image, TSaveDialog& dialog);
 // Reload background: loads "fon.bmp" from the working directory.

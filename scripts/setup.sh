@@ -13,6 +13,8 @@ packages=(
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xvfb xdotool xclip x11-utils imagemagick openbox fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea fonts-wqy-microhei fonts-droid-fallback fonts-stix fonts-symbola python3 desktop-file-utils
   dpkg-dev lintian man-db
+  debhelper appstream xdg-user-dirs
+  tumbler dbus-daemon dbus-bin libglib2.0-bin python3-gi gir1.2-gnomedesktop-4.0 bubblewrap
 )
 
 missing=()

@@ -9,12 +9,13 @@
 #include <optional>
 
 #include "picture_files/picture_io.h"
-#include "picture_files/replace_file.h"
 #include "tools/address_sanitizer.h"
 #include "tools/pictool_commands.h"
 #include "tools/pictool_report.h"
 #include "tools/png_write.h"
+#include "tools/private_runtime_folder.h"
 #include "tools/thumbnail.h"
+#include "tools/write_in_place.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr char kTooLong[] = "Picture takes too long to show\n";
 
 void stop_taking_too_long(int) {
     (void)!::write(STDERR_FILENO, kTooLong, sizeof kTooLong - 1);
+    tools::PrivateRuntimeFolder::remove_now();
     ::_exit(1);
 }
 
@@ -64,13 +66,14 @@ int pictool_thumbnail(int argc, char** argv) {
         return 2;
     }
     limit_resources();
+    const tools::PrivateRuntimeFolder runtime_folder;
     try {
         try {
             // A metafile is not played at its own size: the thumbnail plays it at its own scale.
             const gfx::TPicture picture = picture_files::load_picture(argv[0], picture_files::ShownPart{0, 0});
             const gfx::RgbaImage thumbnail = gfx::within_picture_budget(
                 gfx::kPictureTakesTooLong, [&] { return tools::make_thumbnail(picture, *size, gfx::clWhite); });
-            picture_files::replace_file(argv[1], tools::encode_png(thumbnail));
+            tools::write_in_place(argv[1], tools::encode_png(thumbnail));
         } catch (const std::bad_alloc&) {
             throw gfx::EditorError(gfx::kOutOfMemory);
         }

@@ -1,6 +1,8 @@
 #include "platform/widgets/application.h"
 
 #include <csignal>
+#include <functional>
+#include <utility>
 
 #include <QAccessible>
 #include <QApplication>
@@ -8,11 +10,13 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/graphics/errors.h"
 #include "platform/graphics/work_budget.h"
 #include "platform/widgets/deferred_icon_style.h"
 #include "platform/widgets/error_box.h"
+#include "platform/widgets/events.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/font_setup.h"
 
@@ -32,6 +36,34 @@ protected:
         auto* form = widget ? qobject_cast<TForm*>(widget->window()) : nullptr;
         return form && !form->ShowHint;
     }
+};
+
+// Runs `action` once, after the window is first on the screen: a message box it may show then
+// comes up over the window, which the window manager has placed and activated already.
+class FirstExposure : public QObject {
+public:
+    FirstExposure(QWindow* window, std::function<void()> action) : QObject(window), action_(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::function<void()> action = std::move(action_);
+                    deleteLater();
+                    action();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
 };
 
 }  // namespace
@@ -88,6 +120,7 @@ void TApplication::adopt(std::unique_ptr<TForm> form) {
 int TApplication::Run() {
     if (!main_form_) return 0;
     main_form_->Show();
+    if (OnShown) new FirstExposure(main_form_->windowHandle(), [this] { fire(OnShown); });
     return QApplication::exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
         reference = form.get();
         adopt(std::move(form));
     }
+
+    // Run once the main form is shown, before any other event, as a handler is: an error it
+    // raises is shown in the error box.
+    std::function<void()> OnShown;
 
     // Shows the main form and dispatches events until it has closed; returns the loop's exit code.
     int Run();

@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWindow>
 
 #include "platform/widgets/application.h"
+#include "platform/widgets/events.h"
 #include "platform/widgets/form_font.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/menu.h"
@@ -35,6 +39,14 @@ protected:
 
 constexpr int kNoDragStep = 30000;
 
+// The first local file among the dragged URLs, empty when there is none.
+QString dropped_file(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+
 }  // namespace
 
 TForm::TForm()
@@ -47,6 +59,7 @@ TForm::TForm()
     setAutoFillBackground(true);
     client_ = new ClientPanel(this);
     client_->setAutoFillBackground(true);
+    setAcceptDrops(true);
 }
 
 void TForm::SetClientSize(int width, int height) {
@@ -133,4 +146,32 @@ void TForm::changeEvent(QEvent* event) {
 void TForm::closeEvent(QCloseEvent* event) {
     event->accept();
     if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) {
+    dragged_file_ = OnDropFile ? dropped_file(event->mimeData()) : QString();
+    if (!dragged_file_.isEmpty()) event->acceptProposedAction();
+}
+
+void TForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragged_file_.isEmpty()) event->acceptProposedAction();
+}
+
+void TForm::dragLeaveEvent(QDragLeaveEvent* event) {
+    dragged_file_.clear();
+    QWidget::dragLeaveEvent(event);
+}
+
+void TForm::dropEvent(QDropEvent* event) {
+    // On X11 the dropped data is fetched from the dragging program once more; now and then that
+    // comes back empty although it was there all through the drag. It is the same drag's file.
+    QString file = dropped_file(event->mimeData());
+    if (file.isEmpty()) file = dragged_file_;
+    dragged_file_.clear();
+    if (!OnDropFile || file.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: an error box must not keep the dragging program waiting.
+    QMetaObject::invokeMethod(
+        this, [this, name = QFile::encodeName(file).toStdString()] { fire(OnDropFile, this, name); },
+        Qt::QueuedConnection);
 }

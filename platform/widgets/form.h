@@ -1,13 +1,19 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <QPointer>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 class QMenuBar;
 class TMainMenu;
+
+// A file dropped on a form, by its name on this system.
+using TDropFileEvent = std::function<void(QObject* Sender, const std::string& FileName)>;
 
 // A top-level window. Its menu bar belongs to the frame; under it lies the client area, in which
 // every control sits at its own left/top. The frame keeps the laid-out client size and cannot be
@@ -21,6 +27,10 @@ public:
 
     // Tool tips are shown only when this is on; controls inherit it.
     bool ShowHint = false;
+
+    // A local file dragged from a file manager and dropped anywhere on the form; while it is
+    // unset, the form takes no drops. Of several files dropped at once, the first.
+    TDropFileEvent OnDropFile;
 
     // The parent of the form's controls: the area under the menu bar.
     QWidget* ClientArea() const { return client_; }
@@ -45,6 +55,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     int menu_height() const;
@@ -58,4 +72,6 @@ private:
     QSize client_size_;
     QPoint position_;
     std::vector<QPointer<QWidget>> top_aligned_;
+    // The local file of the drag over the form, while there is one.
+    QString dragged_file_;
 };

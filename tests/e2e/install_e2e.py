@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Installs the build into a temporary prefix, as a user or a packager would, and checks what lands
 there: both programs runnable from the prefix, the background picture, a valid desktop entry that
-names the editor and its icon and starts it beside the installed fon.bmp, the icon at every size it
-claims, the manual pages (every pictool command and exit status in pictool's), and a thumbnailer
-entry whose command makes a PNG of a metafile.
+names the editor in English and Russian, opens the picture kinds and runs the menu start, the menu
+start itself (the pictures folder, a copy of fon.bmp that never replaces one), valid AppStream
+metainfo, the icon at every size it claims, the manual pages (every pictool command and exit status
+in pictool's), and a thumbnailer entry whose command makes a PNG of a metafile.
 """
 import argparse
 import configparser
@@ -20,6 +21,10 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 
 CAPTION = "Графический редактор"
+NAME = "Graphics Editor"
+MEDIA_TYPES = {"image/bmp", "image/x-bmp", "image/x-ms-bmp", "image/vnd.microsoft.icon", "image/x-icon",
+               "image/wmf", "image/x-wmf", "image/emf", "image/x-emf"}
+APPSTREAM_ID = "org.example.grapheditor"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 WAIT = 120.0
 
@@ -52,7 +57,7 @@ def check_programs(prefix, fon):
           f"the installed pictool read the installed fon.bmp as {result.stdout!r} {result.stderr!r}")
 
 
-def check_desktop_entry(path, fon):
+def check_desktop_entry(path, prefix):
     check(os.path.isfile(path), "share/applications/grapheditor.desktop is missing")
     entry = configparser.ConfigParser(interpolation=None, strict=True)
     entry.optionxform = str  # keys are case-sensitive
@@ -60,12 +65,17 @@ def check_desktop_entry(path, fon):
         entry.read_file(f)
     section = entry["Desktop Entry"]
     check(section.get("Type") == "Application", "the desktop entry is not an application")
-    check(section.get("Name") == CAPTION, f"the desktop entry is named {section.get('Name')!r}")
-    check(section.get("Exec") == "grapheditor", f"the desktop entry runs {section.get('Exec')!r}")
+    check(section.get("Name") == NAME and section.get("Name[ru]") == CAPTION,
+          f"the desktop entry is named {section.get('Name')!r}, in Russian {section.get('Name[ru]')!r}")
+    for key in ("GenericName", "Comment", "Keywords"):
+        check(section.get(key) and section.get(key + "[ru]"), f"the desktop entry has no {key} in both languages")
+    menu_start = os.path.join(prefix, "libexec", "grapheditor", "start-in-pictures")
+    check(section.get("Exec") == menu_start + " %f", f"the desktop entry runs {section.get('Exec')!r}")
+    check("Path" not in section, "the desktop entry sets a working folder of its own")
+    check(set(filter(None, section.get("MimeType", "").split(";"))) == MEDIA_TYPES,
+          f"the desktop entry opens {section.get('MimeType')!r}")
     check(section.get("Icon") == "grapheditor", f"the desktop entry shows the icon {section.get('Icon')!r}")
     check("Graphics" in section.get("Categories", "").split(";"), "the desktop entry is not under Graphics")
-    check(section.get("Path") == os.path.dirname(fon),
-          f"the desktop entry starts the editor in {section.get('Path')!r}, not beside the installed fon.bmp")
     validator = shutil.which("desktop-file-validate")
     if validator:
         result = subprocess.run([validator, path], capture_output=True, text=True, timeout=WAIT)
@@ -73,6 +83,69 @@ def check_desktop_entry(path, fon):
               f"desktop-file-validate: {result.stdout}{result.stderr}")
     else:
         print("desktop-file-validate not found: the entry's syntax was checked by this test only")
+    return menu_start
+
+
+def check_menu_start(menu_start, fon):
+    """The menu start works in the pictures folder that xdg-user-dir names, or else the home folder;
+    it copies fon.bmp there only when none is there, and hands its arguments on to the editor."""
+    check(os.access(menu_start, os.X_OK), "libexec/grapheditor/start-in-pictures is missing or not executable")
+    with open(fon, "rb") as f:
+        white = f.read()
+    own = b"BM the user's own background"
+    cases = [
+        # pictures folder named in user-dirs.dirs, fon.bmp there before, where it must end up, its bytes
+        ("Картинки", None, "Картинки", white),
+        ("Картинки", own, "Картинки", own),
+        (None, None, "", white),            # no pictures folder named: the home folder
+        ("Missing", None, "", white),       # named but not there: the home folder
+    ]
+    for pictures, before, where, after in cases:
+        with tempfile.TemporaryDirectory() as home:
+            config = os.path.join(home, ".config")
+            os.makedirs(config)
+            if pictures:
+                with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as f:
+                    f.write(f'XDG_PICTURES_DIR="$HOME/{pictures}"\n')
+                if pictures != "Missing":
+                    os.makedirs(os.path.join(home, pictures))
+            folder = os.path.join(home, where)
+            if before is not None:
+                with open(os.path.join(folder, "fon.bmp"), "wb") as f:
+                    f.write(before)
+            env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config)
+            result = subprocess.run([menu_start, "--version"], capture_output=True, text=True, timeout=WAIT,
+                                    env=env, cwd="/")
+            check(result.returncode == 0 and result.stdout.startswith("grapheditor "),
+                  f"the menu start did not run the editor with its arguments: {result.stdout!r} {result.stderr!r}")
+            copied = os.path.join(folder, "fon.bmp")
+            check(os.path.isfile(copied), f"pictures folder {pictures!r}: no fon.bmp in {folder}")
+            with open(copied, "rb") as f:
+                check(f.read() == after, f"pictures folder {pictures!r}: fon.bmp in {folder} holds the wrong picture")
+            strays = [name for name in os.listdir(home) if name not in (".config", pictures, "fon.bmp")]
+            check(not strays, f"the menu start left {strays} in the home folder")
+    result = subprocess.run([menu_start, "--no-such-option"], capture_output=True, text=True, timeout=WAIT,
+                            env=dict(os.environ, HOME=tempfile.gettempdir()), cwd="/")
+    check(result.returncode == 2 and "Usage:" in result.stderr, "the menu start does not pass on the editor's exit status")
+
+
+def check_metainfo(share):
+    path = os.path.join(share, "metainfo", APPSTREAM_ID + ".metainfo.xml")
+    check(os.path.isfile(path), f"share/metainfo/{APPSTREAM_ID}.metainfo.xml is missing")
+    root = ElementTree.parse(path).getroot()
+    check(root.findtext("id") == APPSTREAM_ID, f"the metainfo names the program {root.findtext('id')!r}")
+    check(root.findtext("launchable") == "grapheditor.desktop", "the metainfo does not launch the desktop entry")
+    provided = {element.text for element in root.iter("mediatype")}
+    check({"image/bmp", "image/vnd.microsoft.icon", "image/wmf", "image/emf"} <= provided,
+          f"the metainfo provides {provided}")
+    validator = shutil.which("appstreamcli")
+    if validator:
+        result = subprocess.run([validator, "validate", "--no-net", "--pedantic", path], capture_output=True,
+                                text=True, timeout=WAIT)
+        check(result.returncode == 0 and "✔" in result.stdout and ":" not in result.stdout.split("✔")[0],
+              f"appstreamcli validate: {result.stdout}{result.stderr}")
+    else:
+        print("appstreamcli not found: the metainfo's contents were checked by this test only")
 
 
 def check_icons(icons):
@@ -153,7 +226,9 @@ def main():
             check(os.path.isfile(fon) and filecmp.cmp(fon, args.fon, shallow=False),
                   "share/grapheditor/fon.bmp is missing or not the background picture")
             check_programs(prefix, fon)
-            check_desktop_entry(os.path.join(share, "applications", "grapheditor.desktop"), fon)
+            menu_start = check_desktop_entry(os.path.join(share, "applications", "grapheditor.desktop"), prefix)
+            check_menu_start(menu_start, fon)
+            check_metainfo(share)
             check_icons(os.path.join(share, "icons", "hicolor"))
             check_manual_pages(os.path.join(share, "man", "man1"), os.path.join(prefix, "bin", "pictool"))
             check_thumbnailer(os.path.join(share, "thumbnailers", "grapheditor.thumbnailer"), prefix, args.picture)

@@ -8,7 +8,10 @@
 - bitmaps are averaged exactly, never enlarged, and keep their aspect;
 - every hostile file of the hardening tests gives a PNG within the size asked for or fails with a
   message, without a crash; a file cut short or of the wrong kind fails with the editor's message
-  and leaves no PNG; a wrong call is a usage error.
+  and leaves no PNG; a wrong call is a usage error;
+- the PNG goes into the output file that is there (a thumbnail service makes it and reads it back
+  through the descriptor it holds), and nothing else is left in TMPDIR or the output's folder by a
+  metafile with text, with XDG_RUNTIME_DIR unset, naming a missing folder, or naming a usable one.
 """
 import argparse
 import csv
@@ -86,8 +89,8 @@ class Pictool:
     def __init__(self, path, folder):
         self.path, self.folder, self.count = path, folder, 0
 
-    def run(self, *args):
-        result = subprocess.run([self.path, *map(str, args)], capture_output=True, text=True, timeout=WAIT)
+    def run(self, *args, env=None):
+        result = subprocess.run([self.path, *map(str, args)], capture_output=True, text=True, timeout=WAIT, env=env)
         check(result.returncode in (0, 1, 2), f"pictool {' '.join(map(str, args))} ended with {result.returncode}: "
                                               f"{result.stderr}")
         return result
@@ -225,6 +228,36 @@ def check_failures(pictool, folder, hostile, icon):
     print(f"hostile: {len(names)} files, {made} thumbnails, the rest refused with a message")
 
 
+def check_written_in_place(pictool, folder, corpus):
+    # A metafile with text: laying it out makes Qt's application object.
+    picture = os.path.join(corpus, "wmf", "libwmf", "examples", "formula1.wmf")
+    runtime = os.path.join(folder, "runtime")
+    os.mkdir(runtime, 0o700)
+    cases = [("unset", None), ("missing", os.path.join(folder, "no-such-runtime")), ("usable", runtime)]
+    for name, runtime_dir in cases:
+        temporary, output = (os.path.join(folder, f"{part}-{name}") for part in ("tmp", "out"))
+        os.mkdir(temporary)
+        os.mkdir(output)
+        out = os.path.join(output, "thumbnail.png")
+        open(out, "wb").close()
+        env = {key: value for key, value in os.environ.items() if key != "XDG_RUNTIME_DIR"}
+        env["TMPDIR"] = temporary
+        if runtime_dir:
+            env["XDG_RUNTIME_DIR"] = runtime_dir
+        with open(out, "rb") as held:
+            before = os.fstat(held.fileno()).st_ino
+            result = pictool.run("thumbnail", picture, out, SIZE, env=env)
+            check(result.returncode == 0, f"XDG_RUNTIME_DIR {name}: {result.stderr}")
+            check(held.read(8) == b"\x89PNG\r\n\x1a\n",
+                  f"XDG_RUNTIME_DIR {name}: the file held open does not hold the PNG (it was replaced)")
+        check(os.stat(out).st_ino == before, f"XDG_RUNTIME_DIR {name}: the output file is another file")
+        read_png_rgb(out)
+        check(os.listdir(temporary) == [], f"XDG_RUNTIME_DIR {name}: left {os.listdir(temporary)} in TMPDIR")
+        check(os.listdir(output) == ["thumbnail.png"], f"XDG_RUNTIME_DIR {name}: left {os.listdir(output)} beside the PNG")
+        check(os.listdir(runtime) == [], f"XDG_RUNTIME_DIR {name}: left {os.listdir(runtime)} in the runtime folder")
+        check(not os.path.exists(cases[1][1]), "the missing runtime folder was made")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pictool", required=True)
@@ -240,6 +273,7 @@ def main():
             check_failures(pictool, folder, args.hostile, args.icon)
             check_corpus(pictool, args.corpus)
             check_scaled_metafile(pictool, folder, args.corpus)
+            check_written_in_place(pictool, folder, args.corpus)
         except Failure as failure:
             print(f"FAILED: {failure}", file=sys.stderr)
             return 1

@@ -247,10 +247,11 @@ class Display:
 
 
 class Editor:
-    def __init__(self, display, editor, workdir):
+    def __init__(self, display, editor, workdir, args=(), command=None):
+        """Starts the editor with `args`, or runs `command` (which starts it) instead."""
         self.display = display
         with open(os.path.join(display.artefacts, "editor.log"), "ab") as log:
-            self.process = display.start([os.path.abspath(editor)], log=log, cwd=workdir)
+            self.process = display.start(command or [os.path.abspath(editor), *args], log=log, cwd=workdir)
         try:
             found = display.wait_for(lambda: self.find_window(), "the editor's window did not appear")
         except Failure:
