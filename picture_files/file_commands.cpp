@@ -34,8 +34,6 @@ void open_picture(TImage& image, TOpenDialog& dialog) {
     open_picture_file(image, dialog.FileName);
 }
 
-void open_picture_file(TImage& image, const std::string& name) { image.SetPicture(load_for(image, name)); }
-
 void save_picture_as(TImage& image, TSaveDialog& dialog) {
     if (!dialog.Execute()) return;
     const gfx::TPicture& picture = image.Picture();
