@@ -16,10 +16,10 @@ namespace {
 
 // Larger metafiles are played by the hostile-file tests; here they would only make slow runs.
 constexpr std::int64_t kLargestFuzzedPixels = std::int64_t(1) << 22;
-// The sanitizers make each unit of work several times slower: a sixteenth of a picture's budget
-// keeps every input well within the run's time limit per input. The whole budget is reached by the
-// hostile-file tests.
-constexpr std::uint64_t kFuzzedWorkLimit = gfx::kPictureWorkLimit / 16;
+// The sanitizers and the coverage counters make our own drawing code tens of times slower: a 64th
+// of a picture's budget keeps every input within the run's time limit per input. The whole budget
+// is reached by the hostile-file tests.
+constexpr std::uint64_t kFuzzedWorkLimit = gfx::kPictureWorkLimit / 64;
 
 template <class Work>
 decltype(auto) within_budget(const char* too_long, Work&& work) {
