@@ -44,7 +44,8 @@ for t in "${targets[@]}"; do
         -rss_limit_mb="${FUZZ_RSS_MB:-1024}" -malloc_limit_mb="${FUZZ_RSS_MB:-1024}" \
         -artifact_prefix="$build/artifacts/$t/" "$build/fuzz-corpus/$t" >"$build/logs/$t.log" 2>&1 || true
     grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -n 1 || true
-    if ls "$build/artifacts/$t"/{crash,leak,oom,timeout}-* >/dev/null 2>&1; then
+    if find "$build/artifacts/$t" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' \
+        -o -name 'timeout-*' \) | grep -q .; then
         echo "   findings:"; ls "$build/artifacts/$t"
         tail -n 80 "$build/logs/$t.log"
         found=1

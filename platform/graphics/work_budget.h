@@ -58,11 +58,12 @@ private:
 // Charges this thread's budget, if a scope has set one.
 void charge_work(std::uint64_t units);
 
-// Runs `work` with a budget of one picture's work current; past it, fails with the user-facing
-// `too_long` message.
+// Runs `work` with a budget of one picture's work (or `limit`) current; past it, fails with the
+// user-facing `too_long` message.
 template <class Work>
-decltype(auto) within_picture_budget(const char* too_long, Work&& work, const CancelFlag* cancel = nullptr) {
-    WorkBudget budget(kPictureWorkLimit, cancel);
+decltype(auto) within_picture_budget(const char* too_long, Work&& work, const CancelFlag* cancel = nullptr,
+                                     std::uint64_t limit = kPictureWorkLimit) {
+    WorkBudget budget(limit, cancel);
     const WorkScope scope(budget);
     try {
         return work();

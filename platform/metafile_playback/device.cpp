@@ -63,6 +63,11 @@ void append_elements(QPainterPath& to, const QPainterPath& from) {
 
 bool finite_point(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
+// A rectangle of a region record as doubles: its width in ints may not fit one.
+QRectF exact_rect(const QRect& r) {
+    return QRectF(QPointF(r.left(), r.top()), QPointF(double(r.right()) + 1, double(r.bottom()) + 1));
+}
+
 // A path of many lines reaching far left or right of the pixels it can fill is made cheaper to
 // fill without changing a pixel there: the rasteriser walks every edge crossing a row, and keeps
 // those of a row in order. Within each run of points beyond one side (and its margin), the points
@@ -339,7 +344,7 @@ QRegion Device::region_from_device(const std::vector<QRect>& rects) const {
     out.reserve(rects.size());
     auto whole = [](double v) { return gfx::rounded<int>(std::clamp(v, -kFarAway, kFarAway)); };
     for (const QRect& rect : rects) {
-        const QRectF o = setup_.device_to_output.mapRect(QRectF(rect));
+        const QRectF o = setup_.device_to_output.mapRect(exact_rect(rect));
         out.emplace_back(QPoint(whole(o.left()), whole(o.top())), QPoint(whole(o.right()) - 1, whole(o.bottom()) - 1));
     }
     return region_of_rects(out, clip_window_);
@@ -349,7 +354,7 @@ QRegion Device::region_from_logical(const std::vector<QRect>& rects) {
     QRegion r;
     for (const QRect& rect : rects) {
         QPainterPath p;
-        p.addPolygon(to_output(QPolygonF(QRectF(rect))));
+        p.addPolygon(to_output(QPolygonF(exact_rect(rect))));
         p.closeSubpath();
         r = united_regions(r, output_region(p));
     }

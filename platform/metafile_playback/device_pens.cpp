@@ -8,7 +8,9 @@
 
 #include "platform/graphics/saturating.h"
 #include "platform/graphics/metafiles/gdi_flags.h"
+#include "platform/graphics/work_budget.h"
 #include "platform/metafile_playback/device.h"
+#include "platform/metafile_playback/drawing_work.h"
 #include "platform/metafile_playback/pixel_lines.h"
 #include "platform/metafile_playback/wide_lines.h"
 
@@ -297,9 +299,19 @@ void Device::stroke_pixels(QPainter& painter, const QPainterPath& output, const 
 
     LinePixels pixels;
     for (const QPolygonF& line : output.toSubpathPolygons()) {
+        // A curve's lines are charged as they are made; a line that cannot reach a visible pixel
+        // only moves the style on.
+        gfx::charge_work(kLineWork * std::uint64_t(line.size()));
         std::int64_t position = 0;  // each figure starts its style afresh
-        for (qsizetype i = 0; i + 1 < line.size(); ++i)
-            append_line_pixels(whole_pixel(line[i]), whole_pixel(line[i + 1]), visible, style, position, pixels);
+        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+            const QPoint a = whole_pixel(line[i]), b = whole_pixel(line[i + 1]);
+            if (std::max(a.x(), b.x()) < visible.left() || std::min(a.x(), b.x()) > visible.right() ||
+                std::max(a.y(), b.y()) < visible.top() || std::min(a.y(), b.y()) > visible.bottom()) {
+                position += std::max(std::abs(std::int64_t(b.x()) - a.x()), std::abs(std::int64_t(b.y()) - a.y()));
+                continue;
+            }
+            append_line_pixels(a, b, visible, style, position, pixels);
+        }
     }
     if (state_.bk_mode == gfx::kOpaque)
         for (const QRect& r : pixels.gaps) painter.fillRect(r, state_.bk_color);

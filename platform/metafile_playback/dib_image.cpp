@@ -6,6 +6,7 @@
 
 #include "platform/graphics/bitmap_files/dib.h"
 #include "platform/graphics/errors.h"
+#include "platform/graphics/work_budget.h"
 
 namespace playback {
 namespace {
@@ -64,8 +65,9 @@ DibImage decode(std::span<const std::uint8_t> bytes, const gfx::DibLayout& layou
         const gfx::MemorySource source(bytes);
         const gfx::DibResult r = gfx::read_dib(source, layout);
         if (r.bitmap.empty()) return {};
-        if (std::uint64_t(r.bitmap.width()) * std::uint64_t(r.bitmap.height()) > kLargestDibPixels)
-            throw std::bad_alloc();
+        const std::uint64_t count = std::uint64_t(r.bitmap.width()) * std::uint64_t(r.bitmap.height());
+        if (count > kLargestDibPixels) throw std::bad_alloc();
+        gfx::charge_work(count);
         return {to_image(r.bitmap, with_alpha, pixels), r.bitmap.bits_per_pixel(),
                 r.bitmap.row_order() == gfx::RowOrder::bottom_up};
     } catch (const gfx::DecodeError&) {

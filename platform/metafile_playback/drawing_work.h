@@ -14,6 +14,8 @@ namespace playback {
 
 inline constexpr std::uint64_t kRecordWork = 64;
 inline constexpr std::uint64_t kCallWork = 256;
+// A line of a stroke traced pixel by pixel (a curve's flattened into many).
+inline constexpr std::uint64_t kLineWork = 16;
 // A region's rectangle is walked and copied by every operation on it.
 inline constexpr std::uint64_t kRegionRectWork = 12;
 
