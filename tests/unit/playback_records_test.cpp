@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -24,12 +25,15 @@ void put16(Bytes& b, std::uint16_t v) {
     b.push_back(std::uint8_t(v));
     b.push_back(std::uint8_t(v >> 8));
 }
-Bytes record(std::uint32_t type, std::initializer_list<std::uint32_t> fields) {
+Bytes record(std::uint32_t type, std::span<const std::uint32_t> fields) {
     Bytes r;
     put32(r, type);
     put32(r, std::uint32_t(8 + 4 * fields.size()));
     for (std::uint32_t f : fields) put32(r, f);
     return r;
+}
+Bytes record(std::uint32_t type, std::initializer_list<std::uint32_t> fields) {
+    return record(type, std::span<const std::uint32_t>(fields.begin(), fields.size()));
 }
 
 // An enhanced metafile of 100 x 100 pixels whose reference device is a 96 dpi display, so that
@@ -158,11 +162,7 @@ TEST(Playback, RegionRecordsTakeAStockBrushByItsFlaggedNumber) {
         std::vector<std::uint32_t> fields{0, 0, 99, 99, 48};  // rclBounds, cbRgnData
         fields.insert(fields.end(), head);
         fields.insert(fields.end(), rgn);
-        Bytes r;
-        put32(r, type);
-        put32(r, std::uint32_t(8 + 4 * fields.size()));
-        for (std::uint32_t f : fields) put32(r, f);
-        return r;
+        return record(type, fields);
     };
     struct Case {
         const char* name;
@@ -516,11 +516,7 @@ Bytes geometric_user_style_pen(std::uint32_t cap, std::uint32_t width, std::init
     std::vector<std::uint32_t> fields{
         1, 0, 0, 0, 0, kGeometric | cap | PS_USERSTYLE, width, 0, kRedBrush, 0, std::uint32_t(entries.size())};
     fields.insert(fields.end(), entries);
-    Bytes r;
-    put32(r, EMR_EXTCREATEPEN);
-    put32(r, std::uint32_t(8 + 4 * fields.size()));
-    for (std::uint32_t f : fields) put32(r, f);
-    return r;
+    return record(EMR_EXTCREATEPEN, fields);
 }
 
 // Logical units of 0.08 pixels (100 units to 8), as drawing programs write their files.
@@ -588,7 +584,9 @@ TEST(Playback, DashesOfAUserStyleRepeatByItsLengthsTheirCapsReachingIntoTheGaps)
         ASSERT_EQ(runs.size(), 5u);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].second - runs[i].first + 1, c.length) << "dash " << i;
-            if (i > 0) EXPECT_EQ(runs[i].first - runs[i - 1].first, c.period) << "dash " << i;
+            if (i > 0) {
+                EXPECT_EQ(runs[i].first - runs[i - 1].first, c.period) << "dash " << i;
+            }
         }
     }
 }
