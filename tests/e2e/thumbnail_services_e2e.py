@@ -19,11 +19,16 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_e2e  # noqa: E402
+from window_e2e import Failure, check  # noqa: E402
+
 WAIT = 120.0
+window_e2e.WAIT = WAIT
+wait_for = window_e2e.Display.wait_for
 SIZE = 128
 TUMBLERD = "/usr/lib/x86_64-linux-gnu/tumbler-1/tumblerd"
 SERVICE = "org.freedesktop.thumbnails.Thumbnailer1"
@@ -32,29 +37,10 @@ SERVICE_PATH = "/org/freedesktop/thumbnails/Thumbnailer1"
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def run(command, env=None):
     result = subprocess.run(command, capture_output=True, text=True, timeout=WAIT, env=env, stdin=subprocess.DEVNULL)
     check(result.returncode == 0, f"{' '.join(command)} failed ({result.returncode}): {result.stdout}{result.stderr}")
     return result.stdout
-
-
-def wait_for(condition, message):
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failure(message)
 
 
 def png_facts(path):

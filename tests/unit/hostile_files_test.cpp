@@ -32,6 +32,14 @@ struct Case {
     const char* outcome;
 };
 
+// The test's name: the file's, with what a name cannot hold as '_'.
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 class HostileFile : public testing::TestWithParam<Case> {};
 
 TEST_P(HostileFile, FailsWithItsMessageOrOpens) {
@@ -55,12 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A damaged real-world EMF whose clip rectangles, under a nearly flat mapping,
                     // span millions of pixel rows.
                     Case{"emf-clip-grows-without-bound.emf", "loads"}),
-    [](const testing::TestParamInfo<Case>& info) {
-        std::string name = info.param.file;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    case_name);
 
 // Small metafiles that ask for as much drawing as their size allows, opened as the editor opens
 // them (played as far as its drawing area shows): each shows or stops with the message, its work
@@ -88,12 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Work, CostlyFile,
                              Case{"emf-clip-exclude-storm.emf", gfx::kPictureTakesTooLong},
                              Case{"emf-gradient-rects.emf", "loads"}, Case{"emf-polyline-alternate.emf", "loads"},
                              Case{"emf-savedc-storm.emf", "loads"}),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.file;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         case_name);
 
 // Work past the budget stops a show or a save with its own message; a stop request with neither.
 TEST(WorkBudget, StopsWithTheMessageOfWhatWasDone) {

@@ -16,6 +16,7 @@
 
 #include <QImage>
 
+#include "platform/graphics/drawing/show_picture.h"
 #include "platform/graphics/errors.h"
 #include "platform/graphics/metafiles/metafile_file.h"
 #include "platform/metafile_playback/play_metafile.h"
@@ -37,15 +38,7 @@ constexpr double kMostLossAgainstReference = 1.5;
 // this list).
 const std::map<std::string, std::string> kKnownShortfalls = {};
 
-std::uint32_t on_white(std::uint32_t argb) {
-    const std::uint32_t a = argb >> 24;
-    std::uint32_t out = 0xFF000000;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t c = (argb >> shift) & 0xFF;
-        out |= ((c * a + 255 * (255 - a) + 127) / 255) << shift;
-    }
-    return out;
-}
+std::uint32_t on_white(std::uint32_t argb) { return gfx::over_background(argb, 0xFFFFFFFF); }
 
 bool close(std::uint32_t a, std::uint32_t b) {
     for (int shift = 0; shift < 24; shift += 8) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/graphics/byte_source.h"
+#include "platform/graphics/drawing/show_picture.h"
 #include "platform/graphics/metafiles/metafile_file.h"
 #include "platform/metafile_playback/font_faces.h"
 #include "platform/metafile_playback/play_metafile.h"
@@ -61,15 +62,7 @@ gfx::TMetafile emf_text(const Font& f, const std::u16string& text, const std::ve
 }
 
 // The picture composed on white, as 0xRRGGBB.
-std::uint32_t on_white(std::uint32_t argb) {
-    const std::uint32_t a = argb >> 24;
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t c = (argb >> shift) & 0xFF;
-        out |= ((c * a + 255 * (255 - a) + 127) / 255) << shift;
-    }
-    return out;
-}
+std::uint32_t on_white(std::uint32_t argb) { return gfx::over_background(argb, 0xFFFFFFFF) & 0xFFFFFF; }
 
 bool inked(const gfx::RgbaImage& image, int x, int y) { return on_white(image.at(x, y)) != 0xFFFFFF; }
 
